@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pagora needs (only those missing), then configures and builds it.
+# Usage: scripts/setup.sh [build-folder] [extra cmake arguments...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build}"
+shift || true
+
+packages=(
+    cmake g++ make
+    qt6-base-dev libqscintilla2-qt6-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
+    qt6-translations-l10n libgl1-mesa-dri xvfb xauth fonts-noto-cjk
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"

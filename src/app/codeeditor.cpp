@@ -1,0 +1,99 @@
+#include "codeeditor.h"
+
+#include "twips.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <Qsci/qscilexerhtml.h>
+
+CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
+{
+    setObjectName(QStringLiteral("codebox"));
+    setUtf8(true);
+    setEolMode(QsciScintilla::EolWindows);
+    setEolVisibility(false);
+    const QFont font = uiFont(9);
+    setFont(font);
+    auto *lexer = new QsciLexerHTML(this);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font);
+    setLexer(lexer);
+    setMarginType(0, QsciScintilla::NumberMargin);
+    setMarginWidth(0, QStringLiteral("000000"));
+    setMarginLineNumbers(0, true);
+    setWrapMode(QsciScintilla::WrapNone);
+    // Keep a UTF-16 index of every line so that offsets convert without scanning the page.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+}
+
+void CodeEditor::setWholeText(const QString &text) { setText(text); }
+
+long CodeEditor::positionOfOffset(int offset) const
+{
+    auto *self = const_cast<CodeEditor *>(this);
+    const long line = self->SendScintilla(SCI_LINEFROMINDEXPOSITION, offset, SC_LINECHARACTERINDEX_UTF16);
+    const long lineIndex = self->SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
+    const long lineStart = self->SendScintilla(SCI_POSITIONFROMLINE, line);
+    if (offset == lineIndex)
+        return lineStart;
+    return self->SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStart, offset - lineIndex);
+}
+
+int CodeEditor::offsetOfPosition(long position) const
+{
+    auto *self = const_cast<CodeEditor *>(this);
+    const long line = self->SendScintilla(SCI_LINEFROMPOSITION, position);
+    const long lineIndex = self->SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
+    const long lineStart = self->SendScintilla(SCI_POSITIONFROMLINE, line);
+    return int(lineIndex + self->SendScintilla(SCI_COUNTCODEUNITS, lineStart, position));
+}
+
+int CodeEditor::caretOffset() const
+{
+    auto *self = const_cast<CodeEditor *>(this);
+    return offsetOfPosition(self->SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+int CodeEditor::selectionLength() const
+{
+    auto *self = const_cast<CodeEditor *>(this);
+    const long start = self->SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = self->SendScintilla(SCI_GETSELECTIONEND);
+    return offsetOfPosition(end) - offsetOfPosition(start);
+}
+
+void CodeEditor::selectRange(int offset, int length)
+{
+    const long start = positionOfOffset(offset);
+    const long end = positionOfOffset(offset + length);
+    SendScintilla(SCI_SETSEL, start, end);
+}
+
+void CodeEditor::replaceSelection(const QString &text) { replaceSelectedText(text); }
+
+void CodeEditor::insertAfterSelection(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const long position = SendScintilla(SCI_GETSELECTIONEND);
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_INSERTTEXT, static_cast<unsigned long>(position), bytes.constData());
+}
+
+void CodeEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        // The selection stays as it is, so that the pop-up's commands act on it.
+        emit rightButtonPressed(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QsciScintilla::mousePressEvent(event);
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        emit rightButtonPressed(mapToGlobal(QPoint(0, 0)));
+    event->accept();
+}

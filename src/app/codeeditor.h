@@ -1,0 +1,35 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+// The page's source editor (codebox). Its text API counts in the units of the text it returns
+// (UTF-16 code units of a QString) and keeps every line break (CR, CR LF, LF) as it is.
+class CodeEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit CodeEditor(QWidget *parent = nullptr);
+
+    QString wholeText() const { return text(); }
+    void setWholeText(const QString &text);
+
+    // Offset of the selection's start (the caret when nothing is selected).
+    int caretOffset() const;
+    int selectionLength() const;
+    // Selects `length` units from `offset`; the caret ends at the selection's end.
+    void selectRange(int offset, int length);
+    // Replaces the selection, or inserts at the caret when nothing is selected.
+    void replaceSelection(const QString &text);
+    // Puts a text right after the selection (or at the caret); the selection itself stays.
+    void insertAfterSelection(const QString &text);
+
+    long positionOfOffset(int offset) const;
+    int offsetOfPosition(long position) const;
+
+signals:
+    // The right mouse button went down at the given global position.
+    void rightButtonPressed(const QPoint &globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};

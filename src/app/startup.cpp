@@ -1,0 +1,42 @@
+#include "startup.h"
+
+#include "frmload.h"
+#include "previewview.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+void prepareProcess()
+{
+#ifdef Q_OS_UNIX
+    // The browser engine refuses to start its sandbox as root; run without it there only.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fprintf(stderr, "pagora: running as root, the preview's browser sandbox is disabled\n");
+    }
+#endif
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PreviewView::registerScheme();
+}
+
+int runPagora(int argc, char *argv[])
+{
+    prepareProcess();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pagora"));
+    QApplication::setOrganizationName(QStringLiteral("Pagora"));
+
+    // Qt's own buttons and dialogs in Chinese, like the rest of the program.
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+
+    auto *splash = new FrmLoad;
+    splash->show();
+    return app.exec();
+}

@@ -1,0 +1,37 @@
+#include "app/atomicfile.h"
+#include "support/testmain.h"
+
+#include <QTemporaryDir>
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+private slots:
+    void writesAndReplaces();
+    void failureKeepsOldFile();
+};
+
+void TestAtomicFile::writesAndReplaces()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QCOMPARE(writeFileAtomically(path, "first"), QString());
+    QCOMPARE(writeFileAtomically(path, "second"), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("second"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"}); // no temporary left behind
+}
+
+void TestAtomicFile::failureKeepsOldFile()
+{
+    QTemporaryDir dir;
+    // A path that is a folder cannot be replaced by a file.
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!writeFileAtomically(folder, "x").isEmpty());
+    // A missing folder gives a reason too.
+    QVERIFY(!writeFileAtomically(dir.filePath(QStringLiteral("none/a.txt")), "x").isEmpty());
+}
+
+PAGORA_TEST_MAIN(TestAtomicFile)
+#include "tst_atomicfile.moc"

@@ -1,0 +1,329 @@
+#include "app/appstate.h"
+#include "app/clicklabel.h"
+#include "app/codeeditor.h"
+#include "app/frmmain.h"
+#include "app/previewview.h"
+#include "app/twips.h"
+#include "support/scriptedprompts.h"
+#include "support/testmain.h"
+
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <memory>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString renderedText(QWebEngineView *view)
+{
+    QString result;
+    bool done = false;
+    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                [&](const QVariant &v) {
+                                    result = v.toString();
+                                    done = true;
+                                });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QStringLiteral("<no answer>");
+    return result;
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startValues();
+    void widgetsAndMenus();
+    void insertAfterSelection_data();
+    void insertAfterSelection();
+    void offsetsCountUtf16AndKeepLineBreaks();
+    void cutCopyPaste();
+    void tabSwitchWritesBinHtml();
+    void previewShowsChineseAndEuro();
+    void unwritablePreviewFileIsReported();
+    void closeDeletesBinHtmlExitKeepsIt();
+    void resizeRule();
+    void rightClickShowsEditMenu();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FrmMain> m_window;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    int m_ended = 0;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    setProgramFolderForTesting(m_dir->path());
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_window = std::make_unique<FrmMain>();
+    m_ended = 0;
+    m_window->setEndProgram([this] { ++m_ended; });
+    m_window->load();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    VERIFY_PROMPTS(*m_prompts);
+    m_prompts.reset();
+}
+
+void TestMainWindow::startValues()
+{
+    const AppState &s = appState();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
+    QCOMPARE(s.pjtitle, QStringLiteral("新工程"));
+    QCOMPARE(s.charset, QStringLiteral("GB2312"));
+    QCOMPARE(s.versionLabel, QStringLiteral("Build 2600"));
+    QVERIFY(!s.ars);
+    QVERIFY(!s.signedIn);
+    QVERIFY(s.serverBase.endsWith(u'/'));
+    const QString text = m_window->editor()->wholeText();
+    QCOMPARE(text.toUtf8(), QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r").toUtf8());
+    QVERIFY(text.endsWith(u'\r'));
+    QCOMPARE(m_window->tabStrip()->currentIndex(), 0);
+}
+
+void TestMainWindow::widgetsAndMenus()
+{
+    for (const char *name : {"codebox", "codepreview", "userkj", "projectinfo", "XTab1", "wel_exit", "wel_exit2",
+                             "Label1", "Label2"})
+        QVERIFY2(m_window->findChild<QWidget *>(QString::fromLatin1(name)), name);
+    QVERIFY(m_window->welcomeLabel(0)->isHidden());
+    QVERIFY(m_window->welcomeLabel(1)->isHidden());
+
+    auto *palette = m_window->findChild<QListWidget *>(QStringLiteral("userkj"));
+    QStringList items;
+    for (int i = 0; i < palette->count(); ++i) {
+        items << palette->item(i)->text();
+        QCOMPARE(palette->item(i)->data(Qt::UserRole).toInt(), i);
+    }
+    QCOMPARE(items, (QStringList{"Br", "Button", "TextField", "Email", "File", "Picture", "Flash(None)", "Form",
+                                 "Label", "HyperLink"}));
+    auto *properties = m_window->findChild<QListWidget *>(QStringLiteral("projectinfo"));
+    QCOMPARE(properties->count(), 2);
+    QCOMPARE(properties->item(1)->text(), QStringLiteral("字符编码"));
+
+    const QList<QPair<const char *, QString>> actions = {
+        {"mNewProject", "新建工程(&N)..."}, {"mOpenProject", "打开工程(&O)..."}, {"mSaveProject1", "保存工程(&V)..."},
+        {"mSaveOther", "工程另存为(&E)..."}, {"mMakeHtml", "生成网页文件"},     {"mExit", "退出(&X)..."},
+        {"mCut", "剪切(&X)"},               {"mCopy", "复制(&C)"},             {"mZhantie", "粘贴(&V)"},
+        {"mYJ", "我的语句"},                {"mMyYUJU", "自定义语句"},         {"mRunInIE", "在浏览器中调试(&R)"},
+        {"mlogin", "用户管理"},             {"mZZ", "赞助我们"},               {"mBUG", "提交BUG"},
+        {"mAbout", "关于(&A)"}};
+    for (const auto &[name, caption] : actions) {
+        auto *action = m_window->findChild<QAction *>(QString::fromLatin1(name));
+        QVERIFY2(action, name);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->isEnabled(), QByteArray(name) != "mMyYUJU");
+    }
+    QStringList menus;
+    for (QAction *a : m_window->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "帮助(&H)"}));
+}
+
+void TestMainWindow::insertAfterSelection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("after selection") << "abcdef" << 2 << 2 << "X" << "abcdXef";
+    QTest::newRow("caret at start") << "abcdef" << 0 << 0 << "X" << "Xabcdef";
+    QTest::newRow("caret at end") << "abcdef" << 6 << 0 << "X" << "abcdefX";
+    QTest::newRow("empty editor") << "" << 0 << 0 << "</br>" << "</br>";
+    QTest::newRow("selection holding CR LF") << "a\r\nb\r\nc" << 1 << 3 << "X" << "a\r\nbX\r\nc";
+    QTest::newRow("after lone CR and LF") << "a\rb\nc" << 4 << 0 << "Y" << "a\rb\nYc";
+    QTest::newRow("chinese") << "中文网页" << 1 << 2 << "<hr>" << "中文网<hr>页";
+    QTest::newRow("non-BMP selected") << "a\U00020000b" << 1 << 2 << "X" << "a\U00020000Xb";
+    QTest::newRow("insert with CRs") << "ab" << 1 << 0 << "<form>\r\r</form>" << "a<form>\r\r</form>b";
+}
+
+void TestMainWindow::insertAfterSelection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, length);
+    QFETCH(QString, insert);
+    QFETCH(QString, expected);
+    CodeEditor *editor = m_window->editor();
+    editor->setWholeText(text);
+    editor->selectRange(offset, length);
+    QCOMPARE(editor->caretOffset(), offset);
+    QCOMPARE(editor->selectionLength(), length);
+    m_window->insertAfterSelection(insert);
+    QCOMPARE(editor->wholeText(), expected);
+    // One undo step takes it back.
+    editor->undo();
+    QCOMPARE(editor->wholeText(), text);
+}
+
+void TestMainWindow::offsetsCountUtf16AndKeepLineBreaks()
+{
+    const QString text = QStringLiteral("中\r\n文\r€\n\U00020000x\r\n");
+    CodeEditor *editor = m_window->editor();
+    editor->setWholeText(text);
+    QCOMPARE(editor->wholeText(), text);
+    for (int start = 0; start <= text.size(); ++start) {
+        // Skip offsets inside a surrogate pair or a CR LF: no caret can stand there.
+        if (start < text.size() && (text[start].isLowSurrogate() || (text[start] == u'\n' && start > 0 &&
+                                                                      text[start - 1] == u'\r')))
+            continue;
+        editor->selectRange(start, 0);
+        QCOMPARE(editor->caretOffset(), start);
+    }
+    editor->selectRange(3, 6);
+    QCOMPARE(editor->selectedText(), text.mid(3, 6));
+    QCOMPARE(editor->selectionLength(), 6);
+}
+
+void TestMainWindow::cutCopyPaste()
+{
+    CodeEditor *editor = m_window->editor();
+    QClipboard *clipboard = QApplication::clipboard();
+    editor->setWholeText(QStringLiteral("abc中文def"));
+
+    editor->selectRange(3, 2);
+    m_window->copy();
+    QCOMPARE(clipboard->text(), QStringLiteral("中文"));
+    QCOMPARE(editor->wholeText(), QStringLiteral("abc中文def"));
+
+    m_window->cut();
+    QCOMPARE(clipboard->text(), QStringLiteral("中文"));
+    QCOMPARE(editor->wholeText(), QStringLiteral("abcdef"));
+
+    editor->selectRange(0, 1);
+    m_window->paste();
+    QCOMPARE(editor->wholeText(), QStringLiteral("中文bcdef"));
+
+    // Cut with nothing selected: text unchanged, empty text on the clipboard.
+    editor->selectRange(2, 0);
+    m_window->cut();
+    QCOMPARE(editor->wholeText(), QStringLiteral("中文bcdef"));
+    QCOMPARE(clipboard->text(), QString());
+
+    // Paste with no text on the clipboard deletes the selection.
+    auto *image = new QMimeData;
+    image->setImageData(QImage(2, 2, QImage::Format_RGB32));
+    clipboard->setMimeData(image);
+    editor->selectRange(2, 3);
+    m_window->paste();
+    QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
+
+    // The menu entries are the same commands.
+    editor->selectRange(0, 2);
+    m_window->findChild<QAction *>(QStringLiteral("mCut"))->trigger();
+    QCOMPARE(editor->wholeText(), QStringLiteral("ef"));
+    m_window->findChild<QAction *>(QStringLiteral("mZhantie"))->trigger();
+    QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
+}
+
+void TestMainWindow::tabSwitchWritesBinHtml()
+{
+    const QString bin = binHtmlPath();
+    m_window->editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n€"));
+    m_window->tabStrip()->setCurrentIndex(1);
+    QCOMPARE(readFile(bin), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\xa2\xe3\r\n"));
+    m_window->editor()->setWholeText(QStringLiteral("x"));
+    m_window->tabStrip()->setCurrentIndex(0);
+    QCOMPARE(readFile(bin), QByteArray("x\r\n"));
+}
+
+void TestMainWindow::previewShowsChineseAndEuro()
+{
+    QSignalSpy loaded(m_window->preview(), &QWebEngineView::loadFinished);
+    m_window->editor()->setWholeText(QStringLiteral("<p>价格：100€ 𠀀</p>"));
+    m_window->tabStrip()->setCurrentIndex(1);
+    QVERIFY(loaded.wait(15000));
+    QCOMPARE(loaded.last().at(0).toBool(), true);
+    QCOMPARE(renderedText(m_window->preview()), QStringLiteral("价格：100€ 𠀀"));
+}
+
+void TestMainWindow::unwritablePreviewFileIsReported()
+{
+    // A folder where bin.html should be: the file cannot be written.
+    QVERIFY(QDir().mkpath(binHtmlPath()));
+    QVERIFY(!m_window->refreshPreview());
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QVERIFY(m_prompts->shown().first().text.startsWith(QStringLiteral("无法写入预览文件")));
+    QCOMPARE(m_prompts->shown().first().style, int(Prompts::Exclamation));
+    m_prompts->clear(); // the reason's wording varies by system: checked by hand above
+    QDir(binHtmlPath()).removeRecursively();
+}
+
+void TestMainWindow::closeDeletesBinHtmlExitKeepsIt()
+{
+    const QString bin = binHtmlPath();
+    QVERIFY(m_window->refreshPreview());
+    QVERIFY(QFile::exists(bin));
+    m_window->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    QCOMPARE(m_ended, 1);
+    QVERIFY(QFile::exists(bin));
+
+    m_window->close();
+    QCOMPARE(m_ended, 2);
+    QVERIFY(!QFile::exists(bin));
+
+    // Closing without a bin.html ends silently.
+    m_window->show();
+    m_window->close();
+    QCOMPARE(m_ended, 3);
+}
+
+void TestMainWindow::resizeRule()
+{
+    QTabWidget *tabs = m_window->tabStrip();
+    QWidget *client = m_window->centralWidget();
+    m_window->resize(1000, 700);
+    QTRY_COMPARE(client->width(), 1000);
+    const int right = tabs->geometry().right();
+    QCOMPARE(client->width() - 1 - right, twips(210));
+    QCOMPARE(m_window->editor()->width(), tabs->width() - twips(240));
+    QCOMPARE(m_window->editor()->height(), tabs->height() - twips(600));
+    QCOMPARE(m_window->preview()->size(), m_window->editor()->size());
+
+    // Narrower than the left column: the strip keeps its width, its height still follows.
+    const int widthBefore = tabs->width();
+    m_window->resize(100, 600);
+    QTRY_COMPARE(client->width(), 100);
+    QCOMPARE(tabs->width(), widthBefore);
+    QCOMPARE(tabs->height(), client->height() - twips(330));
+}
+
+void TestMainWindow::rightClickShowsEditMenu()
+{
+    CodeEditor *editor = m_window->editor();
+    editor->setWholeText(QStringLiteral("abcdef"));
+    editor->selectRange(1, 2);
+    QTest::mousePress(editor->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    QMenu *menu = m_window->editMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->objectName();
+    QCOMPARE(entries, (QStringList{"mCut", "mCopy", "mZhantie", "mYJ"}));
+    QCOMPARE(editor->selectionLength(), 2); // the selection survives the right click
+    menu->hide();
+}
+
+PAGORA_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

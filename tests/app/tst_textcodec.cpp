@@ -1,0 +1,124 @@
+#include "app/textcodec.h"
+#include "support/testmain.h"
+
+class TestTextCodec : public QObject {
+    Q_OBJECT
+private slots:
+    void encodesExactBytes_data();
+    void encodesExactBytes();
+    void decodesLegacyBytes_data();
+    void decodesLegacyBytes();
+    void reportsInvalidBytes();
+    void splitsLines_data();
+    void splitsLines();
+    void joinsLines_data();
+    void joinsLines();
+    void recordEndsInCrLf();
+};
+
+void TestTextCodec::encodesExactBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QStringLiteral("a<b>") << QByteArray("a<b>");
+    QTest::newRow("chinese, same as 936") << QStringLiteral("中文网页") << QByteArray::fromHex("d6d0cec4cdf8d2b3");
+    QTest::newRow("line ends kept") << QStringLiteral("a\rb\r\nc\n") << QByteArray("a\rb\r\nc\n");
+    QTest::newRow("euro sign") << QStringLiteral("€") << QByteArray::fromHex("a2e3");
+    QTest::newRow("outside 936: four bytes") << QStringLiteral("\u20AC\u00FF") << QByteArray::fromHex("a2e381308b37");
+    QTest::newRow("non-BMP") << QString::fromUcs4(U"\U00020000") << QByteArray::fromHex("95328236");
+    QTest::newRow("byte-order mark kept") << QStringLiteral("a\uFEFFb") << QByteArray::fromHex("6184319533") + "b";
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestTextCodec::encodesExactBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(TextCodec::encode(text), bytes);
+    const TextCodec::Decoded back = TextCodec::decode(bytes);
+    QCOMPARE(back.text, text);
+    QVERIFY(!back.hadErrors);
+}
+
+void TestTextCodec::decodesLegacyBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("936 euro byte") << QByteArray::fromHex("80") << QStringLiteral("€");
+    QTest::newRow("euro between chinese") << QByteArray::fromHex("d6d080cec4") << QStringLiteral("中€文");
+    QTest::newRow("0x80 as a trail byte is no euro") << QByteArray::fromHex("8180") << QStringLiteral("\u4E90");
+    QTest::newRow("euro after a four-byte char") << QByteArray::fromHex("9532823680")
+                                                 << QString::fromUcs4(U"\U00020000\u20AC");
+}
+
+void TestTextCodec::decodesLegacyBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const TextCodec::Decoded decoded = TextCodec::decode(bytes);
+    QCOMPARE(decoded.text, text);
+    QVERIFY(!decoded.hadErrors);
+}
+
+void TestTextCodec::reportsInvalidBytes()
+{
+    const TextCodec::Decoded decoded = TextCodec::decode(QByteArray::fromHex("61ff62"));
+    QVERIFY(decoded.hadErrors);
+    QVERIFY(decoded.text.startsWith(u'a'));
+    QVERIFY(decoded.text.contains(QChar(0xFFFD)));
+    // A lead byte cut off at the end of the file is an error too, not silently dropped.
+    QVERIFY(TextCodec::decode(QByteArray::fromHex("61d6")).hadErrors);
+}
+
+void TestTextCodec::splitsLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("no line end") << QStringLiteral("a") << QStringList{"a"};
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringList{"a", "b"};
+    QTest::newRow("lone LF stays") << QStringLiteral("a\nb\r\n") << QStringList{"a\nb"};
+    QTest::newRow("empty lines") << QStringLiteral("\r\na\r\n\r\nb") << QStringList{"", "a", "", "b"};
+    QTest::newRow("CR then CR LF") << QStringLiteral("a\r\r\n") << QStringList{"a", ""};
+    QTest::newRow("only a line end") << QStringLiteral("\r\n") << QStringList{""};
+}
+
+void TestTextCodec::splitsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(TextCodec::splitLines(text), lines);
+}
+
+void TestTextCodec::joinsLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("record") << QStringLiteral("abc\r\n") << QStringLiteral("abc");
+    QTest::newRow("leading empty lines vanish") << QStringLiteral("\r\n\r\na\r\n\r\nb\r\n")
+                                                << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("lone CR becomes CR LF") << QStringLiteral("a\rb\r") << QStringLiteral("a\r\nb");
+    QTest::newRow("lone LF stays") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
+    QTest::newRow("trailing empty line kept") << QStringLiteral("a\r\n\r\n") << QStringLiteral("a\r\n");
+    QTest::newRow("only empty lines") << QStringLiteral("\r\n\r\r\n") << QString();
+    QTest::newRow("chinese and non-BMP") << QStringLiteral("中\r\n\U00020000") << QStringLiteral("中\r\n\U00020000");
+}
+
+void TestTextCodec::joinsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, joined);
+    QCOMPARE(TextCodec::joinedText(text), joined);
+    QCOMPARE(TextCodec::joinLines(TextCodec::splitLines(text)), joined);
+}
+
+void TestTextCodec::recordEndsInCrLf()
+{
+    QCOMPARE(TextCodec::record(QStringLiteral("新工程")), QByteArray::fromHex("d0c2b9a4b3cc0d0a"));
+    QCOMPARE(TextCodec::record(QString()), QByteArray("\r\n"));
+}
+
+PAGORA_TEST_MAIN(TestTextCodec)
+#include "tst_textcodec.moc"
