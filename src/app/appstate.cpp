@@ -2,22 +2,19 @@
 
 #include "buildconfig.h"
 
-AppState &appState()
-{
+AppState &appState() {
     static AppState state;
     return state;
 }
 
-QString captionFor(const AppState &state, bool withVersionLabel)
-{
+QString captionFor(const AppState &state, bool withVersionLabel) {
     QString caption = state.pjtitle + QStringLiteral(" - ") + AppText::appTitle + QLatin1Char(' ');
     if (withVersionLabel)
         caption += state.versionLabel;
     return caption;
 }
 
-void initialiseAppState(AppState &state)
-{
+void initialiseAppState(AppState &state) {
     state.signedIn = false;
     state.serverBase = QString::fromUtf8(PAGORA_SERVER_BASE);
     state.versionLabel = AppText::versionLabel;

@@ -2,8 +2,7 @@
 
 #include <QSaveFile>
 
-QString writeFileAtomically(const QString &path, QByteArrayView data)
-{
+QString writeFileAtomically(const QString &path, QByteArrayView data) {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))

@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
-{
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);

@@ -6,8 +6,7 @@
 #include <QMouseEvent>
 #include <Qsci/qscilexerhtml.h>
 
-CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
-{
+CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     setObjectName(QStringLiteral("codebox"));
     setUtf8(true);
     setEolMode(QsciScintilla::EolWindows);
@@ -22,14 +21,18 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);
     setWrapMode(QsciScintilla::WrapNone);
+    // Style only what is shown and let the rest follow while the user is idle, so that a jump
+    // deep into a large page does not wait for everything above it to be styled.
+    SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
     // Keep a UTF-16 index of every line so that offsets convert without scanning the page.
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32);
 }
 
-void CodeEditor::setWholeText(const QString &text) { setText(text); }
+void CodeEditor::setWholeText(const QString &text) {
+    setText(text);
+}
 
-long CodeEditor::positionOfOffset(int offset) const
-{
+long CodeEditor::positionOfOffset(int offset) const {
     auto *self = const_cast<CodeEditor *>(this);
     const long line = self->SendScintilla(SCI_LINEFROMINDEXPOSITION, offset, SC_LINECHARACTERINDEX_UTF16);
     const long lineIndex = self->SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
@@ -39,8 +42,7 @@ long CodeEditor::positionOfOffset(int offset) const
     return self->SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStart, offset - lineIndex);
 }
 
-int CodeEditor::offsetOfPosition(long position) const
-{
+int CodeEditor::offsetOfPosition(long position) const {
     auto *self = const_cast<CodeEditor *>(this);
     const long line = self->SendScintilla(SCI_LINEFROMPOSITION, position);
     const long lineIndex = self->SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
@@ -48,31 +50,29 @@ int CodeEditor::offsetOfPosition(long position) const
     return int(lineIndex + self->SendScintilla(SCI_COUNTCODEUNITS, lineStart, position));
 }
 
-int CodeEditor::caretOffset() const
-{
+int CodeEditor::caretOffset() const {
     auto *self = const_cast<CodeEditor *>(this);
     return offsetOfPosition(self->SendScintilla(SCI_GETSELECTIONSTART));
 }
 
-int CodeEditor::selectionLength() const
-{
+int CodeEditor::selectionLength() const {
     auto *self = const_cast<CodeEditor *>(this);
     const long start = self->SendScintilla(SCI_GETSELECTIONSTART);
     const long end = self->SendScintilla(SCI_GETSELECTIONEND);
     return offsetOfPosition(end) - offsetOfPosition(start);
 }
 
-void CodeEditor::selectRange(int offset, int length)
-{
+void CodeEditor::selectRange(int offset, int length) {
     const long start = positionOfOffset(offset);
     const long end = positionOfOffset(offset + length);
     SendScintilla(SCI_SETSEL, start, end);
 }
 
-void CodeEditor::replaceSelection(const QString &text) { replaceSelectedText(text); }
+void CodeEditor::replaceSelection(const QString &text) {
+    replaceSelectedText(text);
+}
 
-void CodeEditor::insertAfterSelection(const QString &text)
-{
+void CodeEditor::insertAfterSelection(const QString &text) {
     if (text.isEmpty())
         return;
     const long position = SendScintilla(SCI_GETSELECTIONEND);
@@ -80,8 +80,7 @@ void CodeEditor::insertAfterSelection(const QString &text)
     SendScintilla(SCI_INSERTTEXT, static_cast<unsigned long>(position), bytes.constData());
 }
 
-void CodeEditor::mousePressEvent(QMouseEvent *event)
-{
+void CodeEditor::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton) {
         // The selection stays as it is, so that the pop-up's commands act on it.
         emit rightButtonPressed(event->globalPosition().toPoint());
@@ -91,8 +90,7 @@ void CodeEditor::mousePressEvent(QMouseEvent *event)
     QsciScintilla::mousePressEvent(event);
 }
 
-void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
-{
+void CodeEditor::contextMenuEvent(QContextMenuEvent *event) {
     if (event->reason() == QContextMenuEvent::Keyboard)
         emit rightButtonPressed(mapToGlobal(QPoint(0, 0)));
     event->accept();

@@ -11,8 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 
-FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-{
+FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FrmLoad"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_endProgram = [] { QCoreApplication::exit(1); };
@@ -50,8 +49,7 @@ FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     connect(m_timer, &QTimer::timeout, this, &FrmLoad::timerFired);
 }
 
-void FrmLoad::showEvent(QShowEvent *event)
-{
+void FrmLoad::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!m_timer->isActive() && !m_shown) {
         m_timer->start();
@@ -60,8 +58,7 @@ void FrmLoad::showEvent(QShowEvent *event)
     }
 }
 
-void FrmLoad::prepareMainWindow()
-{
+void FrmLoad::prepareMainWindow() {
     if (m_main || m_shown)
         return;
     try {
@@ -71,8 +68,7 @@ void FrmLoad::prepareMainWindow()
     }
 }
 
-void FrmLoad::timerFired()
-{
+void FrmLoad::timerFired() {
     m_timer->stop();
     try {
         if (!m_main)

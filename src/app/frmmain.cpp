@@ -41,8 +41,7 @@ constexpr int tabStripTop = 120;
 constexpr int rightMargin = 210;
 constexpr int bottomMargin = 210;
 
-QLabel *makeHeader(const QString &text, const QString &name, QWidget *parent)
-{
+QLabel *makeHeader(const QString &text, const QString &name, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
@@ -52,8 +51,7 @@ QLabel *makeHeader(const QString &text, const QString &name, QWidget *parent)
     return label;
 }
 
-QListWidget *makeList(const QStringList &items, const QString &name, QWidget *parent)
-{
+QListWidget *makeList(const QStringList &items, const QString &name, QWidget *parent) {
     auto *list = new QListWidget(parent);
     list->setObjectName(name);
     list->setFont(uiFont(9));
@@ -64,16 +62,14 @@ QListWidget *makeList(const QStringList &items, const QString &name, QWidget *pa
     return list;
 }
 
-QString selectedText(const QListWidget *list)
-{
+QString selectedText(const QListWidget *list) {
     const QList<QListWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
 } // namespace
 
-FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
-{
+FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowIcon(QApplication::windowIcon());
     m_endProgram = [] { QCoreApplication::exit(0); };
@@ -109,18 +105,18 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
 
 FrmMain::~FrmMain() = default;
 
-void FrmMain::buildLeftColumn(QWidget *client)
-{
-    makeHeader(QStringLiteral("可用控件"), QStringLiteral("Label1"), client)->setGeometry(twipsRect(120, 120, 1875, 345));
+void FrmMain::buildLeftColumn(QWidget *client) {
+    makeHeader(QStringLiteral("可用控件"), QStringLiteral("Label1"), client)
+        ->setGeometry(twipsRect(120, 120, 1875, 345));
     m_palette = makeList(paletteItems, QStringLiteral("userkj"), client);
     m_palette->setGeometry(twipsRect(120, 480, 1875, 3135));
-    makeHeader(QStringLiteral("工程属性"), QStringLiteral("Label2"), client)->setGeometry(twipsRect(120, 3840, 1875, 345));
+    makeHeader(QStringLiteral("工程属性"), QStringLiteral("Label2"), client)
+        ->setGeometry(twipsRect(120, 3840, 1875, 345));
     m_properties = makeList(propertyItems, QStringLiteral("projectinfo"), client);
     m_properties->setGeometry(twipsRect(120, 4200, 1875, 1815));
 }
 
-void FrmMain::buildTabs(QWidget *client)
-{
+void FrmMain::buildTabs(QWidget *client) {
     m_tabs = new QTabWidget(client);
     m_tabs->setObjectName(QStringLiteral("XTab1"));
     m_tabs->setFont(uiFont(9));
@@ -158,15 +154,16 @@ void FrmMain::buildTabs(QWidget *client)
     m_preview->resize(twipsSize(10695, 6975));
 }
 
-void FrmMain::buildMenus()
-{
+void FrmMain::buildMenus() {
     auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    auto separator = [](QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+    auto separator = [](QMenu *menu, const char *name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
     auto menu = [this](const char *name, const QString &caption) {
         QMenu *m = menuBar()->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
@@ -206,8 +203,7 @@ void FrmMain::buildMenus()
     add(help, "mAbout", QStringLiteral("关于(&A)"), [this] { m_supportController->showAbout(); });
 }
 
-void FrmMain::load()
-{
+void FrmMain::load() {
     AppState &state = appState();
     initialiseAppState(state);
     applyCaption(true);
@@ -215,12 +211,15 @@ void FrmMain::load()
     m_editor->setModified(false);
 }
 
-void FrmMain::applyCaption(bool withVersionLabel) { setWindowTitle(captionFor(appState(), withVersionLabel)); }
+void FrmMain::applyCaption(bool withVersionLabel) {
+    setWindowTitle(captionFor(appState(), withVersionLabel));
+}
 
-void FrmMain::insertAfterSelection(const QString &text) { m_editor->insertAfterSelection(text); }
+void FrmMain::insertAfterSelection(const QString &text) {
+    m_editor->insertAfterSelection(text);
+}
 
-bool FrmMain::refreshPreview()
-{
+bool FrmMain::refreshPreview() {
     const QString path = binHtmlPath();
     const QString error = writeFileAtomically(path, TextCodec::record(m_editor->wholeText()));
     if (!error.isEmpty()) {
@@ -231,8 +230,7 @@ bool FrmMain::refreshPreview()
     return true;
 }
 
-void FrmMain::placeWelcomeLabel(QLabel *label)
-{
+void FrmMain::placeWelcomeLabel(QLabel *label) {
     // Right-aligned and sized to its text: the right edge stays where the layout puts it.
     label->adjustSize();
     const QRect box = twipsRect(9135, 0, 1725, 255);
@@ -240,8 +238,7 @@ void FrmMain::placeWelcomeLabel(QLabel *label)
     label->setGeometry(box.right() + 1 - width, box.top(), width, qMax(label->height(), box.height()));
 }
 
-void FrmMain::showWelcome(const QString &text)
-{
+void FrmMain::showWelcome(const QString &text) {
     for (ClickLabel *label : {m_welcome, m_welcome2}) {
         label->setText(text);
         placeWelcomeLabel(label);
@@ -250,47 +247,40 @@ void FrmMain::showWelcome(const QString &text)
     }
 }
 
-void FrmMain::hideWelcome()
-{
+void FrmMain::hideWelcome() {
     m_welcome->hide();
     m_welcome2->hide();
 }
 
-void FrmMain::cut()
-{
+void FrmMain::cut() {
     // Each step on its own: the selection goes even when the clipboard cannot be written.
     if (QClipboard *clipboard = QApplication::clipboard())
         clipboard->setText(m_editor->selectedText());
     m_editor->replaceSelection(QString());
 }
 
-void FrmMain::copy()
-{
+void FrmMain::copy() {
     if (QClipboard *clipboard = QApplication::clipboard())
         clipboard->setText(m_editor->selectedText());
 }
 
-void FrmMain::paste()
-{
+void FrmMain::paste() {
     QString text;
     if (const QClipboard *clipboard = QApplication::clipboard())
         text = clipboard->text();
     m_editor->replaceSelection(text);
 }
 
-bool FrmMain::prepareToEnd()
-{
+bool FrmMain::prepareToEnd() {
     return m_projectController->confirmDiscardChanges() && m_libraryController->prepareToExit();
 }
 
-void FrmMain::exitProgram()
-{
+void FrmMain::exitProgram() {
     if (prepareToEnd())
         m_endProgram();
 }
 
-void FrmMain::closeEvent(QCloseEvent *event)
-{
+void FrmMain::closeEvent(QCloseEvent *event) {
     if (!prepareToEnd()) {
         event->ignore();
         return;
@@ -300,15 +290,13 @@ void FrmMain::closeEvent(QCloseEvent *event)
     m_endProgram();
 }
 
-bool FrmMain::eventFilter(QObject *watched, QEvent *event)
-{
+bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_client && event->type() == QEvent::Resize)
         applyResizeRule(static_cast<QResizeEvent *>(event)->size());
     return QMainWindow::eventFilter(watched, event);
 }
 
-void FrmMain::applyResizeRule(const QSize &client)
-{
+void FrmMain::applyResizeRule(const QSize &client) {
     // Each assignment on its own: one that would give a negative size is skipped.
     QRect strip = m_tabs->geometry();
     const int stripWidth = client.width() - twips(tabStripLeft + rightMargin);

@@ -8,8 +8,7 @@ namespace {
 class DesktopLauncher : public Launcher {
 public:
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-    bool startProgram(const QString &program, const QStringList &arguments) override
-    {
+    bool startProgram(const QString &program, const QStringList &arguments) override {
         return QProcess::startDetached(program, arguments);
     }
 };
@@ -18,12 +17,13 @@ Launcher *installed = nullptr;
 
 } // namespace
 
-Launcher &launcher()
-{
+Launcher &launcher() {
     if (installed)
         return *installed;
     static DesktopLauncher desktop;
     return desktop;
 }
 
-void setLauncher(Launcher *replacement) { installed = replacement; }
+void setLauncher(Launcher *replacement) {
+    installed = replacement;
+}

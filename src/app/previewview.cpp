@@ -19,8 +19,7 @@ public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     QString path;
 
-    void requestStarted(QWebEngineUrlRequestJob *job) override
-    {
+    void requestStarted(QWebEngineUrlRequestJob *job) override {
         if (job->requestUrl().path() != QLatin1String("/page.html") || path.isEmpty()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -42,8 +41,7 @@ struct PreviewProfile {
     PreviewSchemeHandler *handler = nullptr;
 };
 
-PreviewProfile &previewProfile()
-{
+PreviewProfile &previewProfile() {
     static PreviewProfile shared;
     if (!shared.profile) {
         // Owned by the application so that it outlives every page that uses it.
@@ -60,8 +58,7 @@ PreviewProfile &previewProfile()
 
 } // namespace
 
-void PreviewView::registerScheme()
-{
+void PreviewView::registerScheme() {
     if (QWebEngineUrlScheme::schemeByName(schemeName).name() == schemeName)
         return;
     QWebEngineUrlScheme scheme(schemeName);
@@ -70,16 +67,14 @@ void PreviewView::registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent)
-{
+PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
     setObjectName(QStringLiteral("codepreview"));
     setPage(new QWebEnginePage(previewProfile().profile, this));
     // Start the browser engine now, so that the first preview is quick.
     setHtml(QString());
 }
 
-void PreviewView::showFile(const QString &path)
-{
+void PreviewView::showFile(const QString &path) {
     previewProfile().handler->path = path;
     QUrl url;
     url.setScheme(QString::fromLatin1(schemeName));

@@ -6,15 +6,13 @@
 #include <QStandardPaths>
 
 namespace {
-QString &overrideFolder()
-{
+QString &overrideFolder() {
     static QString folder;
     return folder;
 }
 } // namespace
 
-QString programFolder()
-{
+QString programFolder() {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
     static const QString folder = [] {
@@ -28,8 +26,14 @@ QString programFolder()
     return folder;
 }
 
-QString binHtmlPath() { return QDir(programFolder()).filePath(QStringLiteral("bin.html")); }
+QString binHtmlPath() {
+    return QDir(programFolder()).filePath(QStringLiteral("bin.html"));
+}
 
-QString favDatPath() { return QDir(programFolder()).filePath(QStringLiteral("fav.dat")); }
+QString favDatPath() {
+    return QDir(programFolder()).filePath(QStringLiteral("fav.dat"));
+}
 
-void setProgramFolderForTesting(const QString &folder) { overrideFolder() = folder; }
+void setProgramFolderForTesting(const QString &folder) {
+    overrideFolder() = folder;
+}

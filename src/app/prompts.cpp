@@ -6,12 +6,13 @@ namespace {
 Prompts *installed = nullptr;
 }
 
-Prompts &prompts()
-{
+Prompts &prompts() {
     if (installed)
         return *installed;
     static QtPrompts qtPrompts;
     return qtPrompts;
 }
 
-void setPrompts(Prompts *replacement) { installed = replacement; }
+void setPrompts(Prompts *replacement) {
+    installed = replacement;
+}

@@ -10,12 +10,15 @@
 
 namespace {
 
-QWidget *parentWindow() { return QApplication::activeWindow(); }
+QWidget *parentWindow() {
+    return QApplication::activeWindow();
+}
 
-QString titleOrDefault(const QString &title) { return title.isEmpty() ? AppText::appTitle : title; }
+QString titleOrDefault(const QString &title) {
+    return title.isEmpty() ? AppText::appTitle : title;
+}
 
-QMessageBox::Icon iconFor(int style)
-{
+QMessageBox::Icon iconFor(int style) {
     switch (style) {
     case Prompts::Critical:
         return QMessageBox::Critical;
@@ -30,32 +33,27 @@ QMessageBox::Icon iconFor(int style)
 
 } // namespace
 
-void QtPrompts::message(const QString &text, int style, const QString &title)
-{
+void QtPrompts::message(const QString &text, int style, const QString &title) {
     QMessageBox box(iconFor(style), titleOrDefault(title), text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
-QString QtPrompts::inputText(const QString &prompt, const QString &title)
-{
+QString QtPrompts::inputText(const QString &prompt, const QString &title) {
     bool ok = false;
-    const QString answer = QInputDialog::getText(parentWindow(), titleOrDefault(title), prompt, QLineEdit::Normal,
-                                                 QString(), &ok);
+    const QString answer =
+        QInputDialog::getText(parentWindow(), titleOrDefault(title), prompt, QLineEdit::Normal, QString(), &ok);
     return ok ? answer : QString();
 }
 
-QString QtPrompts::openPath(const QString &, const QString &filter)
-{
+QString QtPrompts::openPath(const QString &, const QString &filter) {
     return QFileDialog::getOpenFileName(parentWindow(), QString(), QString(), filter);
 }
 
-QString QtPrompts::savePath(const QString &, const QString &filter)
-{
+QString QtPrompts::savePath(const QString &, const QString &filter) {
     return QFileDialog::getSaveFileName(parentWindow(), QString(), QString(), filter);
 }
 
-Prompts::SaveChoice QtPrompts::askSaveChanges(const QString &text)
-{
+Prompts::SaveChoice QtPrompts::askSaveChanges(const QString &text) {
     QMessageBox box(QMessageBox::Question, AppText::appTitle, text, QMessageBox::NoButton, parentWindow());
     QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);

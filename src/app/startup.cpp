@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-void prepareProcess()
-{
+void prepareProcess() {
 #ifdef Q_OS_UNIX
     // The browser engine refuses to start its sandbox as root; run without it there only.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
@@ -23,8 +22,7 @@ void prepareProcess()
     PreviewView::registerScheme();
 }
 
-int runPagora(int argc, char *argv[])
-{
+int runPagora(int argc, char *argv[]) {
     prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora"));

@@ -11,14 +11,12 @@ constexpr char16_t byteOrderMark = 0xFEFF;
 // ICU's GB18030 encoder drops U+FEFF, so its four-byte form is written by hand.
 const QByteArray bomBytes = QByteArray::fromHex("84319533");
 
-QByteArray encodePlain(QStringView text)
-{
+QByteArray encodePlain(QStringView text) {
     QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
     return encoder.encode(text);
 }
 
-QString decodePlain(QByteArrayView bytes, bool &hadErrors)
-{
+QString decodePlain(QByteArrayView bytes, bool &hadErrors) {
     QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -27,8 +25,7 @@ QString decodePlain(QByteArrayView bytes, bool &hadErrors)
 }
 
 // Length of the GB18030 sequence that starts with the given bytes (1 for an invalid lead byte).
-qsizetype sequenceLength(QByteArrayView bytes, qsizetype i)
-{
+qsizetype sequenceLength(QByteArrayView bytes, qsizetype i) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     if (b0 < 0x81 || b0 == 0xFF)
         return 1;
@@ -42,8 +39,7 @@ qsizetype sequenceLength(QByteArrayView bytes, qsizetype i)
 
 } // namespace
 
-QByteArray encode(QStringView text)
-{
+QByteArray encode(QStringView text) {
     if (!text.contains(QChar(byteOrderMark)))
         return encodePlain(text);
     QByteArray out;
@@ -59,8 +55,7 @@ QByteArray encode(QStringView text)
     return out;
 }
 
-Decoded decode(QByteArrayView bytes)
-{
+Decoded decode(QByteArrayView bytes) {
     Decoded result;
     const bool special = bytes.contains('\x80') || bytes.contains(QByteArrayView(bomBytes));
     if (!special) {
@@ -97,20 +92,17 @@ Decoded decode(QByteArrayView bytes)
     return result;
 }
 
-QByteArray record(QStringView text)
-{
+QByteArray record(QStringView text) {
     QByteArray out = encode(text);
     out += "\r\n";
     return out;
 }
 
-QByteArray encodeUtf8(QStringView text)
-{
+QByteArray encodeUtf8(QStringView text) {
     return text.toUtf8();
 }
 
-QStringList splitLines(QStringView text)
-{
+QStringList splitLines(QStringView text) {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -127,8 +119,7 @@ QStringList splitLines(QStringView text)
     return lines;
 }
 
-QString joinLines(const QStringList &lines)
-{
+QString joinLines(const QStringList &lines) {
     QString joined;
     for (const QString &line : lines) {
         if (joined.isEmpty())
@@ -139,8 +130,7 @@ QString joinLines(const QStringList &lines)
     return joined;
 }
 
-QString joinedText(QStringView text)
-{
+QString joinedText(QStringView text) {
     const qsizetype n = text.size();
     // Skip the empty lines at the start: each is a bare line end.
     qsizetype i = 0;

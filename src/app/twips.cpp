@@ -5,24 +5,25 @@
 #include <QtMath>
 
 namespace {
-qreal logicalDpi()
-{
+qreal logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 } // namespace
 
-int twips(int value) { return qRound(value * logicalDpi() / 1440.0); }
+int twips(int value) {
+    return qRound(value * logicalDpi() / 1440.0);
+}
 
-QRect twipsRect(int left, int top, int width, int height)
-{
+QRect twipsRect(int left, int top, int width, int height) {
     return QRect(twips(left), twips(top), twips(width), twips(height));
 }
 
-QSize twipsSize(int width, int height) { return QSize(twips(width), twips(height)); }
+QSize twipsSize(int width, int height) {
+    return QSize(twips(width), twips(height));
+}
 
-QFont uiFont(qreal pointSize, bool bold)
-{
+QFont uiFont(qreal pointSize, bool bold) {
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("sans-serif")});

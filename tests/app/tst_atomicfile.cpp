@@ -10,8 +10,7 @@ private slots:
     void failureKeepsOldFile();
 };
 
-void TestAtomicFile::writesAndReplaces()
-{
+void TestAtomicFile::writesAndReplaces() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.txt"));
     QCOMPARE(writeFileAtomically(path, "first"), QString());
@@ -22,8 +21,7 @@ void TestAtomicFile::writesAndReplaces()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"}); // no temporary left behind
 }
 
-void TestAtomicFile::failureKeepsOldFile()
-{
+void TestAtomicFile::failureKeepsOldFile() {
     QTemporaryDir dir;
     // A path that is a folder cannot be replaced by a file.
     const QString folder = dir.filePath(QStringLiteral("sub"));

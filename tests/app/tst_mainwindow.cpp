@@ -18,21 +18,18 @@
 #include <memory>
 
 namespace {
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QString renderedText(QWebEngineView *view)
-{
+QString renderedText(QWebEngineView *view) {
     QString result;
     bool done = false;
-    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                [&](const QVariant &v) {
-                                    result = v.toString();
-                                    done = true;
-                                });
+    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"), [&](const QVariant &v) {
+        result = v.toString();
+        done = true;
+    });
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         return QStringLiteral("<no answer>");
     return result;
@@ -49,6 +46,7 @@ private slots:
     void insertAfterSelection_data();
     void insertAfterSelection();
     void offsetsCountUtf16AndKeepLineBreaks();
+    void characterCountsMatchTheLibrary();
     void cutCopyPaste();
     void tabSwitchWritesBinHtml();
     void previewShowsChineseAndEuro();
@@ -64,8 +62,7 @@ private:
     int m_ended = 0;
 };
 
-void TestMainWindow::init()
-{
+void TestMainWindow::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     setProgramFolderForTesting(m_dir->path());
     m_prompts = std::make_unique<ScriptedPrompts>();
@@ -77,15 +74,13 @@ void TestMainWindow::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void TestMainWindow::cleanup()
-{
+void TestMainWindow::cleanup() {
     m_window.reset();
     VERIFY_PROMPTS(*m_prompts);
     m_prompts.reset();
 }
 
-void TestMainWindow::startValues()
-{
+void TestMainWindow::startValues() {
     const AppState &s = appState();
     QCOMPARE(m_window->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
     QCOMPARE(s.pjtitle, QStringLiteral("新工程"));
@@ -100,10 +95,9 @@ void TestMainWindow::startValues()
     QCOMPARE(m_window->tabStrip()->currentIndex(), 0);
 }
 
-void TestMainWindow::widgetsAndMenus()
-{
-    for (const char *name : {"codebox", "codepreview", "userkj", "projectinfo", "XTab1", "wel_exit", "wel_exit2",
-                             "Label1", "Label2"})
+void TestMainWindow::widgetsAndMenus() {
+    for (const char *name :
+         {"codebox", "codepreview", "userkj", "projectinfo", "XTab1", "wel_exit", "wel_exit2", "Label1", "Label2"})
         QVERIFY2(m_window->findChild<QWidget *>(QString::fromLatin1(name)), name);
     QVERIFY(m_window->welcomeLabel(0)->isHidden());
     QVERIFY(m_window->welcomeLabel(1)->isHidden());
@@ -120,13 +114,22 @@ void TestMainWindow::widgetsAndMenus()
     QCOMPARE(properties->count(), 2);
     QCOMPARE(properties->item(1)->text(), QStringLiteral("字符编码"));
 
-    const QList<QPair<const char *, QString>> actions = {
-        {"mNewProject", "新建工程(&N)..."}, {"mOpenProject", "打开工程(&O)..."}, {"mSaveProject1", "保存工程(&V)..."},
-        {"mSaveOther", "工程另存为(&E)..."}, {"mMakeHtml", "生成网页文件"},     {"mExit", "退出(&X)..."},
-        {"mCut", "剪切(&X)"},               {"mCopy", "复制(&C)"},             {"mZhantie", "粘贴(&V)"},
-        {"mYJ", "我的语句"},                {"mMyYUJU", "自定义语句"},         {"mRunInIE", "在浏览器中调试(&R)"},
-        {"mlogin", "用户管理"},             {"mZZ", "赞助我们"},               {"mBUG", "提交BUG"},
-        {"mAbout", "关于(&A)"}};
+    const QList<QPair<const char *, QString>> actions = {{"mNewProject", "新建工程(&N)..."},
+                                                         {"mOpenProject", "打开工程(&O)..."},
+                                                         {"mSaveProject1", "保存工程(&V)..."},
+                                                         {"mSaveOther", "工程另存为(&E)..."},
+                                                         {"mMakeHtml", "生成网页文件"},
+                                                         {"mExit", "退出(&X)..."},
+                                                         {"mCut", "剪切(&X)"},
+                                                         {"mCopy", "复制(&C)"},
+                                                         {"mZhantie", "粘贴(&V)"},
+                                                         {"mYJ", "我的语句"},
+                                                         {"mMyYUJU", "自定义语句"},
+                                                         {"mRunInIE", "在浏览器中调试(&R)"},
+                                                         {"mlogin", "用户管理"},
+                                                         {"mZZ", "赞助我们"},
+                                                         {"mBUG", "提交BUG"},
+                                                         {"mAbout", "关于(&A)"}};
     for (const auto &[name, caption] : actions) {
         auto *action = m_window->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
@@ -139,26 +142,33 @@ void TestMainWindow::widgetsAndMenus()
     QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "帮助(&H)"}));
 }
 
-void TestMainWindow::insertAfterSelection_data()
-{
+void TestMainWindow::insertAfterSelection_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("insert");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("after selection") << "abcdef" << 2 << 2 << "X" << "abcdXef";
-    QTest::newRow("caret at start") << "abcdef" << 0 << 0 << "X" << "Xabcdef";
-    QTest::newRow("caret at end") << "abcdef" << 6 << 0 << "X" << "abcdefX";
-    QTest::newRow("empty editor") << "" << 0 << 0 << "</br>" << "</br>";
-    QTest::newRow("selection holding CR LF") << "a\r\nb\r\nc" << 1 << 3 << "X" << "a\r\nbX\r\nc";
-    QTest::newRow("after lone CR and LF") << "a\rb\nc" << 4 << 0 << "Y" << "a\rb\nYc";
-    QTest::newRow("chinese") << "中文网页" << 1 << 2 << "<hr>" << "中文网<hr>页";
-    QTest::newRow("non-BMP selected") << "a\U00020000b" << 1 << 2 << "X" << "a\U00020000Xb";
-    QTest::newRow("insert with CRs") << "ab" << 1 << 0 << "<form>\r\r</form>" << "a<form>\r\r</form>b";
+    QTest::newRow("after selection") << "abcdef" << 2 << 2 << "X"
+                                     << "abcdXef";
+    QTest::newRow("caret at start") << "abcdef" << 0 << 0 << "X"
+                                    << "Xabcdef";
+    QTest::newRow("caret at end") << "abcdef" << 6 << 0 << "X"
+                                  << "abcdefX";
+    QTest::newRow("empty editor") << "" << 0 << 0 << "</br>"
+                                  << "</br>";
+    QTest::newRow("selection holding CR LF") << "a\r\nb\r\nc" << 1 << 3 << "X"
+                                             << "a\r\nbX\r\nc";
+    QTest::newRow("after lone CR and LF") << "a\rb\nc" << 4 << 0 << "Y"
+                                          << "a\rb\nYc";
+    QTest::newRow("chinese") << "中文网页" << 1 << 2 << "<hr>"
+                             << "中文网<hr>页";
+    QTest::newRow("non-BMP selected") << "a\U00020000b" << 1 << 2 << "X"
+                                      << "a\U00020000Xb";
+    QTest::newRow("insert with CRs") << "ab" << 1 << 0 << "<form>\r\r</form>"
+                                     << "a<form>\r\r</form>b";
 }
 
-void TestMainWindow::insertAfterSelection()
-{
+void TestMainWindow::insertAfterSelection() {
     QFETCH(QString, text);
     QFETCH(int, offset);
     QFETCH(int, length);
@@ -176,16 +186,15 @@ void TestMainWindow::insertAfterSelection()
     QCOMPARE(editor->wholeText(), text);
 }
 
-void TestMainWindow::offsetsCountUtf16AndKeepLineBreaks()
-{
+void TestMainWindow::offsetsCountUtf16AndKeepLineBreaks() {
     const QString text = QStringLiteral("中\r\n文\r€\n\U00020000x\r\n");
     CodeEditor *editor = m_window->editor();
     editor->setWholeText(text);
     QCOMPARE(editor->wholeText(), text);
     for (int start = 0; start <= text.size(); ++start) {
         // Skip offsets inside a surrogate pair or a CR LF: no caret can stand there.
-        if (start < text.size() && (text[start].isLowSurrogate() || (text[start] == u'\n' && start > 0 &&
-                                                                      text[start - 1] == u'\r')))
+        if (start < text.size() &&
+            (text[start].isLowSurrogate() || (text[start] == u'\n' && start > 0 && text[start - 1] == u'\r')))
             continue;
         editor->selectRange(start, 0);
         QCOMPARE(editor->caretOffset(), start);
@@ -195,8 +204,23 @@ void TestMainWindow::offsetsCountUtf16AndKeepLineBreaks()
     QCOMPARE(editor->selectionLength(), 6);
 }
 
-void TestMainWindow::cutCopyPaste()
-{
+void TestMainWindow::characterCountsMatchTheLibrary() {
+    // The editor answers counts from the start of the page from its line index; a plain
+    // component without that index counts byte by byte. Both must agree everywhere.
+    const QString text = QStringLiteral("ab\r\n中文\r€\n\U00020000x\r\n\r\nlast");
+    CodeEditor *editor = m_window->editor();
+    editor->setWholeText(text);
+    QsciScintilla plain;
+    plain.setUtf8(true);
+    plain.setText(text);
+    const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    QCOMPARE(plain.SendScintilla(QsciScintilla::SCI_GETLENGTH), length);
+    for (long pos = 0; pos <= length; ++pos)
+        QCOMPARE(editor->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0UL, pos),
+                 plain.SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0UL, pos));
+}
+
+void TestMainWindow::cutCopyPaste() {
     CodeEditor *editor = m_window->editor();
     QClipboard *clipboard = QApplication::clipboard();
     editor->setWholeText(QStringLiteral("abc中文def"));
@@ -236,8 +260,7 @@ void TestMainWindow::cutCopyPaste()
     QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
 }
 
-void TestMainWindow::tabSwitchWritesBinHtml()
-{
+void TestMainWindow::tabSwitchWritesBinHtml() {
     const QString bin = binHtmlPath();
     m_window->editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n€"));
     m_window->tabStrip()->setCurrentIndex(1);
@@ -247,8 +270,7 @@ void TestMainWindow::tabSwitchWritesBinHtml()
     QCOMPARE(readFile(bin), QByteArray("x\r\n"));
 }
 
-void TestMainWindow::previewShowsChineseAndEuro()
-{
+void TestMainWindow::previewShowsChineseAndEuro() {
     QSignalSpy loaded(m_window->preview(), &QWebEngineView::loadFinished);
     m_window->editor()->setWholeText(QStringLiteral("<p>价格：100€ 𠀀</p>"));
     m_window->tabStrip()->setCurrentIndex(1);
@@ -257,8 +279,7 @@ void TestMainWindow::previewShowsChineseAndEuro()
     QCOMPARE(renderedText(m_window->preview()), QStringLiteral("价格：100€ 𠀀"));
 }
 
-void TestMainWindow::unwritablePreviewFileIsReported()
-{
+void TestMainWindow::unwritablePreviewFileIsReported() {
     // A folder where bin.html should be: the file cannot be written.
     QVERIFY(QDir().mkpath(binHtmlPath()));
     QVERIFY(!m_window->refreshPreview());
@@ -269,8 +290,7 @@ void TestMainWindow::unwritablePreviewFileIsReported()
     QDir(binHtmlPath()).removeRecursively();
 }
 
-void TestMainWindow::closeDeletesBinHtmlExitKeepsIt()
-{
+void TestMainWindow::closeDeletesBinHtmlExitKeepsIt() {
     const QString bin = binHtmlPath();
     QVERIFY(m_window->refreshPreview());
     QVERIFY(QFile::exists(bin));
@@ -288,8 +308,7 @@ void TestMainWindow::closeDeletesBinHtmlExitKeepsIt()
     QCOMPARE(m_ended, 3);
 }
 
-void TestMainWindow::resizeRule()
-{
+void TestMainWindow::resizeRule() {
     QTabWidget *tabs = m_window->tabStrip();
     QWidget *client = m_window->centralWidget();
     m_window->resize(1000, 700);
@@ -308,8 +327,7 @@ void TestMainWindow::resizeRule()
     QCOMPARE(tabs->height(), client->height() - twips(330));
 }
 
-void TestMainWindow::rightClickShowsEditMenu()
-{
+void TestMainWindow::rightClickShowsEditMenu() {
     CodeEditor *editor = m_window->editor();
     editor->setWholeText(QStringLiteral("abcdef"));
     editor->selectRange(1, 2);

@@ -14,8 +14,7 @@ private slots:
     void splashOpensMainWindowAfterTwoSeconds();
 };
 
-void TestStartup::splashOpensMainWindowAfterTwoSeconds()
-{
+void TestStartup::splashOpensMainWindowAfterTwoSeconds() {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
     QPointer<FrmLoad> splash = new FrmLoad;

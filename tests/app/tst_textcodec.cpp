@@ -16,8 +16,7 @@ private slots:
     void recordEndsInCrLf();
 };
 
-void TestTextCodec::encodesExactBytes_data()
-{
+void TestTextCodec::encodesExactBytes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << QStringLiteral("a<b>") << QByteArray("a<b>");
@@ -30,8 +29,7 @@ void TestTextCodec::encodesExactBytes_data()
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
-void TestTextCodec::encodesExactBytes()
-{
+void TestTextCodec::encodesExactBytes() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(TextCodec::encode(text), bytes);
@@ -40,19 +38,17 @@ void TestTextCodec::encodesExactBytes()
     QVERIFY(!back.hadErrors);
 }
 
-void TestTextCodec::decodesLegacyBytes_data()
-{
+void TestTextCodec::decodesLegacyBytes_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("936 euro byte") << QByteArray::fromHex("80") << QStringLiteral("€");
     QTest::newRow("euro between chinese") << QByteArray::fromHex("d6d080cec4") << QStringLiteral("中€文");
     QTest::newRow("0x80 as a trail byte is no euro") << QByteArray::fromHex("8180") << QStringLiteral("\u4E90");
-    QTest::newRow("euro after a four-byte char") << QByteArray::fromHex("9532823680")
-                                                 << QString::fromUcs4(U"\U00020000\u20AC");
+    QTest::newRow("euro after a four-byte char")
+        << QByteArray::fromHex("9532823680") << QString::fromUcs4(U"\U00020000\u20AC");
 }
 
-void TestTextCodec::decodesLegacyBytes()
-{
+void TestTextCodec::decodesLegacyBytes() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     const TextCodec::Decoded decoded = TextCodec::decode(bytes);
@@ -60,8 +56,7 @@ void TestTextCodec::decodesLegacyBytes()
     QVERIFY(!decoded.hadErrors);
 }
 
-void TestTextCodec::reportsInvalidBytes()
-{
+void TestTextCodec::reportsInvalidBytes() {
     const TextCodec::Decoded decoded = TextCodec::decode(QByteArray::fromHex("61ff62"));
     QVERIFY(decoded.hadErrors);
     QVERIFY(decoded.text.startsWith(u'a'));
@@ -70,8 +65,7 @@ void TestTextCodec::reportsInvalidBytes()
     QVERIFY(TextCodec::decode(QByteArray::fromHex("61d6")).hadErrors);
 }
 
-void TestTextCodec::splitsLines_data()
-{
+void TestTextCodec::splitsLines_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("empty") << QString() << QStringList();
@@ -84,21 +78,19 @@ void TestTextCodec::splitsLines_data()
     QTest::newRow("only a line end") << QStringLiteral("\r\n") << QStringList{""};
 }
 
-void TestTextCodec::splitsLines()
-{
+void TestTextCodec::splitsLines() {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(TextCodec::splitLines(text), lines);
 }
 
-void TestTextCodec::joinsLines_data()
-{
+void TestTextCodec::joinsLines_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("joined");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("record") << QStringLiteral("abc\r\n") << QStringLiteral("abc");
-    QTest::newRow("leading empty lines vanish") << QStringLiteral("\r\n\r\na\r\n\r\nb\r\n")
-                                                << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("leading empty lines vanish")
+        << QStringLiteral("\r\n\r\na\r\n\r\nb\r\n") << QStringLiteral("a\r\n\r\nb");
     QTest::newRow("lone CR becomes CR LF") << QStringLiteral("a\rb\r") << QStringLiteral("a\r\nb");
     QTest::newRow("lone LF stays") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
     QTest::newRow("trailing empty line kept") << QStringLiteral("a\r\n\r\n") << QStringLiteral("a\r\n");
@@ -106,16 +98,14 @@ void TestTextCodec::joinsLines_data()
     QTest::newRow("chinese and non-BMP") << QStringLiteral("中\r\n\U00020000") << QStringLiteral("中\r\n\U00020000");
 }
 
-void TestTextCodec::joinsLines()
-{
+void TestTextCodec::joinsLines() {
     QFETCH(QString, text);
     QFETCH(QString, joined);
     QCOMPARE(TextCodec::joinedText(text), joined);
     QCOMPARE(TextCodec::joinLines(TextCodec::splitLines(text)), joined);
 }
 
-void TestTextCodec::recordEndsInCrLf()
-{
+void TestTextCodec::recordEndsInCrLf() {
     QCOMPARE(TextCodec::record(QStringLiteral("新工程")), QByteArray::fromHex("d0c2b9a4b3cc0d0a"));
     QCOMPARE(TextCodec::record(QString()), QByteArray("\r\n"));
 }

@@ -13,13 +13,11 @@ public:
     RecordingLauncher() { setLauncher(this); }
     ~RecordingLauncher() override { setLauncher(nullptr); }
 
-    bool openUrl(const QUrl &url) override
-    {
+    bool openUrl(const QUrl &url) override {
         openedUrls.append(url);
         return openResult;
     }
-    bool startProgram(const QString &program, const QStringList &arguments) override
-    {
+    bool startProgram(const QString &program, const QStringList &arguments) override {
         started.append(QStringList{program} + arguments);
         return startResult;
     }

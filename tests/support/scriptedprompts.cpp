@@ -2,13 +2,16 @@
 
 #include "app/appstate.h"
 
-ScriptedPrompts::ScriptedPrompts() { setPrompts(this); }
+ScriptedPrompts::ScriptedPrompts() {
+    setPrompts(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { setPrompts(nullptr); }
+ScriptedPrompts::~ScriptedPrompts() {
+    setPrompts(nullptr);
+}
 
 ScriptedPrompts &ScriptedPrompts::expectMessage(const QString &text, int style, const QString &title,
-                                                std::function<void()> during)
-{
+                                                std::function<void()> during) {
     Expected e;
     e.kind = QStringLiteral("message");
     e.text = text;
@@ -19,8 +22,7 @@ ScriptedPrompts &ScriptedPrompts::expectMessage(const QString &text, int style, 
     return *this;
 }
 
-ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QString &answer)
-{
+ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QString &answer) {
     Expected e;
     e.kind = QStringLiteral("input");
     e.text = prompt;
@@ -29,8 +31,7 @@ ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QStri
     return *this;
 }
 
-ScriptedPrompts &ScriptedPrompts::expectOpen(const QString &dialogName, const QString &path)
-{
+ScriptedPrompts &ScriptedPrompts::expectOpen(const QString &dialogName, const QString &path) {
     Expected e;
     e.kind = QStringLiteral("open");
     e.text = dialogName;
@@ -39,8 +40,7 @@ ScriptedPrompts &ScriptedPrompts::expectOpen(const QString &dialogName, const QS
     return *this;
 }
 
-ScriptedPrompts &ScriptedPrompts::expectSave(const QString &dialogName, const QString &path)
-{
+ScriptedPrompts &ScriptedPrompts::expectSave(const QString &dialogName, const QString &path) {
     Expected e;
     e.kind = QStringLiteral("save");
     e.text = dialogName;
@@ -49,8 +49,7 @@ ScriptedPrompts &ScriptedPrompts::expectSave(const QString &dialogName, const QS
     return *this;
 }
 
-ScriptedPrompts &ScriptedPrompts::expectAskSave(SaveChoice choice)
-{
+ScriptedPrompts &ScriptedPrompts::expectAskSave(SaveChoice choice) {
     Expected e;
     e.kind = QStringLiteral("ask");
     e.choice = choice;
@@ -58,23 +57,20 @@ ScriptedPrompts &ScriptedPrompts::expectAskSave(SaveChoice choice)
     return *this;
 }
 
-QStringList ScriptedPrompts::pending() const
-{
+QStringList ScriptedPrompts::pending() const {
     QStringList out;
     for (const Expected &e : m_expected)
         out << e.kind + QLatin1Char(':') + e.text;
     return out;
 }
 
-void ScriptedPrompts::clear()
-{
+void ScriptedPrompts::clear() {
     m_expected.clear();
     m_shown.clear();
     m_unexpected.clear();
 }
 
-bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, const QString &title, Expected &out)
-{
+bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, const QString &title, Expected &out) {
     m_shown.append({kind, text, style, title});
     const QString effectiveTitle = title.isEmpty() ? AppText::appTitle : title;
     if (!m_expected.isEmpty()) {
@@ -93,32 +89,27 @@ bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, 
     return false;
 }
 
-void ScriptedPrompts::message(const QString &text, int style, const QString &title)
-{
+void ScriptedPrompts::message(const QString &text, int style, const QString &title) {
     Expected e;
     take(QStringLiteral("message"), text, style, title, e);
 }
 
-QString ScriptedPrompts::inputText(const QString &prompt, const QString &title)
-{
+QString ScriptedPrompts::inputText(const QString &prompt, const QString &title) {
     Expected e;
     return take(QStringLiteral("input"), prompt, 0, title, e) ? e.answer : QString();
 }
 
-QString ScriptedPrompts::openPath(const QString &dialogName, const QString &)
-{
+QString ScriptedPrompts::openPath(const QString &dialogName, const QString &) {
     Expected e;
     return take(QStringLiteral("open"), dialogName, 0, QString(), e) ? e.answer : QString();
 }
 
-QString ScriptedPrompts::savePath(const QString &dialogName, const QString &)
-{
+QString ScriptedPrompts::savePath(const QString &dialogName, const QString &) {
     Expected e;
     return take(QStringLiteral("save"), dialogName, 0, QString(), e) ? e.answer : QString();
 }
 
-Prompts::SaveChoice ScriptedPrompts::askSaveChanges(const QString &text)
-{
+Prompts::SaveChoice ScriptedPrompts::askSaveChanges(const QString &text) {
     Expected e;
     return take(QStringLiteral("ask"), text, 0, QString(), e) ? e.choice : SaveChoice::Cancel;
 }

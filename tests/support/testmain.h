@@ -10,8 +10,7 @@
 // Like QTEST_MAIN, with the process prepared as the program prepares it (browser engine
 // without sandbox, preview scheme) and settings isolated from the user's.
 #define PAGORA_TEST_MAIN(TestObject)                                                                                   \
-    int main(int argc, char *argv[])                                                                                   \
-    {                                                                                                                  \
+    int main(int argc, char *argv[]) {                                                                                 \
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                                                   \
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                                             \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \

@@ -1,0 +1,259 @@
+// Measures Pagora on large pages and prints each figure with its floor and the ratio.
+// Usage: pagora_bench [--sizes 1,10,50] [--quick]
+#include "app/atomicfile.h"
+#include "app/codeeditor.h"
+#include "app/frmload.h"
+#include "app/frmmain.h"
+#include "app/previewview.h"
+#include "app/programfolder.h"
+#include "app/prompts.h"
+#include "app/startup.h"
+#include "app/textcodec.h"
+#include "pagegen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Answers the program's prompts without showing anything.
+class BenchPrompts : public Prompts {
+public:
+    QString nextPath;
+    void message(const QString &text, int, const QString &) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    QString inputText(const QString &, const QString &) override { return {}; }
+    QString openPath(const QString &, const QString &) override { return nextPath; }
+    QString savePath(const QString &, const QString &) override { return nextPath; }
+    SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
+};
+
+double msSince(const QElapsedTimer &t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Best of n runs, in milliseconds.
+double best(int n, const std::function<void()> &run) {
+    double result = 1e300;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        result = qMin(result, msSince(t));
+    }
+    return result;
+}
+
+void row(const QString &what, double value, double floor, const QString &goal) {
+    const QString ratio = floor > 0 ? QString::number(value / floor, 'f', 2) : QStringLiteral("-");
+    std::printf("%-44s %12.2f %12s %8s   %s\n", qPrintable(what), value,
+                floor > 0 ? qPrintable(QString::number(floor, 'f', 2)) : "-", qPrintable(ratio), qPrintable(goal));
+    std::fflush(stdout);
+}
+
+long statusKb(const char *field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void settle() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void benchInsert(FrmMain &w, const QString &page, int mb) {
+    CodeEditor *e = w.editor();
+    e->setWholeText(page);
+    settle();
+    const QString fragment = QStringLiteral("<input name=\"textfield\" type=\"text\" value=\"值\" id=textfield />");
+    const int n = int(page.size());
+    const struct {
+        const char *name;
+        int offset;
+    } places[] = {{"start", 0}, {"middle", n / 2}, {"end", n}};
+    double naive = 0;
+    {
+        e->selectRange(n / 2, 0);
+        QElapsedTimer t;
+        t.start();
+        const QString whole = e->wholeText();
+        const int p = e->caretOffset() + e->selectionLength();
+        e->setWholeText(whole.left(p) + fragment + whole.mid(p));
+        naive = msSince(t);
+    }
+    // Each insertion lands far from the previous one, so the editor's gap buffer has to move.
+    for (const auto &place : places) {
+        e->selectRange(place.offset, 0);
+        const qsizetype before = e->length();
+        QElapsedTimer t;
+        t.start();
+        w.insertAfterSelection(fragment);
+        const double ms = msSince(t);
+        if (e->length() <= before)
+            std::fprintf(stderr, "insert did not change the text\n");
+        row(QStringLiteral("insert 60 chars at %1, %2 MB").arg(QLatin1String(place.name)).arg(mb), ms, naive,
+            mb == 10 ? QStringLiteral("<= 20 ms; naive/insert >= 50") : QString());
+    }
+    row(QStringLiteral("  naive whole-text replace, %1 MB").arg(mb), naive, 0, QString());
+}
+
+void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direct) {
+    w.editor()->setWholeText(page);
+    w.tabStrip()->setCurrentIndex(0);
+    settle();
+    QSignalSpy loaded(w.preview(), &QWebEngineView::loadFinished);
+    QElapsedTimer t;
+    t.start();
+    w.tabStrip()->setCurrentIndex(1);
+    loaded.wait(120000);
+    const double refresh = msSince(t);
+    w.tabStrip()->setCurrentIndex(0);
+    settle();
+
+    const QString floorPath = QDir(programFolder()).filePath(QStringLiteral("floor.html"));
+    QSignalSpy directLoaded(&direct, &QWebEngineView::loadFinished);
+    t.restart();
+    writeFileAtomically(floorPath, TextCodec::record(page));
+    direct.load(QUrl::fromLocalFile(floorPath));
+    directLoaded.wait(120000);
+    const double floor = msSince(t);
+    row(QStringLiteral("RefreshPreview, %1 MB").arg(mb), refresh, floor, QStringLiteral("<= 1.5 x floor"));
+}
+
+void benchScroll(FrmMain &w, const QString &page, int mb) {
+    CodeEditor *e = w.editor();
+    e->setWholeText(page);
+    e->setCursorPosition(0, 0);
+    e->viewport()->repaint();
+    settle();
+    QElapsedTimer t;
+    t.start();
+    const int middle = e->lines() / 2;
+    e->setCursorPosition(middle, 0);
+    e->ensureLineVisible(middle);
+    e->viewport()->repaint();
+    row(QStringLiteral("jump to middle and repaint, %1 MB").arg(mb), msSince(t), 0, QStringLiteral("<= 100 ms"));
+    const double key = best(3, [&] {
+        QTest::keyClick(e, Qt::Key_A);
+        e->viewport()->repaint();
+    });
+    row(QStringLiteral("one keystroke in the middle, %1 MB").arg(mb), key, 0, QStringLiteral("<= 100 ms"));
+}
+
+void benchStartup() {
+    QElapsedTimer t;
+    t.start();
+    auto *splash = new FrmLoad;
+    splash->setEndProgram([] {});
+    splash->show();
+    FrmMain *main = nullptr;
+    QElapsedTimer afterSplash;
+    while (!main && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<FrmMain *>(w); m && m->isVisible())
+                main = m;
+    }
+    const double shown = msSince(t);
+    // Ready for typing: the first paint has happened and the event queue is empty.
+    main->editor()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double ready = msSince(t);
+    row(QStringLiteral("start-up: splash to main window shown"), shown, 2000, QString());
+    row(QStringLiteral("start-up: ready for typing after the 2000 ms"), ready - 2000, 0, QStringLiteral("<= 100 ms"));
+    delete main;
+}
+
+int memoryChild(int mb) {
+    FrmMain w;
+    w.setEndProgram([] {});
+    w.load();
+    w.show();
+    settle();
+    const long before = statusKb("VmRSS:");
+    const QString page = generatePage(qint64(mb) * 1000 * 1000);
+    const QByteArray file = TextCodec::encode(page);
+    const qint64 utf8 = page.toUtf8().size();
+    const QString text = TextCodec::joinedText(TextCodec::decode(file).text);
+    w.editor()->setWholeText(text);
+    settle();
+    const long peak = statusKb("VmHWM:");
+    std::printf("%ld %ld %lld\n", before, peak, utf8);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareProcess();
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args[1] == QLatin1String("--memory-child"))
+        return memoryChild(args[2].toInt());
+
+    QList<int> sizes = {1, 10, 50};
+    const int sizesAt = args.indexOf(QStringLiteral("--sizes"));
+    if (sizesAt > 0 && sizesAt + 1 < args.size()) {
+        sizes.clear();
+        for (const QString &s : args[sizesAt + 1].split(u','))
+            sizes << s.toInt();
+    }
+
+    QTemporaryDir dir;
+    setProgramFolderForTesting(dir.path());
+    BenchPrompts benchPrompts;
+    setPrompts(&benchPrompts);
+
+    std::printf("Pagora benchmark, %d cores\n", QThread::idealThreadCount());
+    std::printf("%-44s %12s %12s %8s   %s\n", "what", "ms", "floor ms", "ratio", "goal");
+
+    benchStartup();
+
+    FrmMain w;
+    w.setEndProgram([] {});
+    w.load();
+    w.resize(1200, 800);
+    w.show();
+    QWebEngineView direct;
+    direct.resize(800, 600);
+    direct.show();
+    settle();
+
+    for (int mb : sizes) {
+        const QString page = generatePage(qint64(mb) * 1000 * 1000);
+        benchInsert(w, page, mb);
+        benchPreview(w, page, mb, direct);
+        benchScroll(w, page, mb);
+    }
+
+    // Peak memory with the largest page open, in a fresh process.
+    const int largest = sizes.isEmpty() ? 50 : sizes.last();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), QString::number(largest)});
+    child.waitForFinished(300000);
+    const QList<QByteArray> mem = child.readAllStandardOutput().trimmed().split(' ');
+    if (mem.size() == 3) {
+        const double beforeMb = mem[0].toLong() / 1024.0, peakMb = mem[1].toLong() / 1024.0;
+        const double utf8Mb = mem[2].toLongLong() / 1048576.0;
+        row(QStringLiteral("peak memory beyond empty program, %1 MB page (MB)").arg(largest), peakMb - beforeMb, utf8Mb,
+            QStringLiteral("<= 4 x page size in UTF-8"));
+    }
+    setPrompts(nullptr);
+    return 0;
+}
