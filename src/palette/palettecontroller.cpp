@@ -1,7 +1,17 @@
 #include "palettecontroller.h"
 
 #include "app/frmmain.h"
+#include "controldialog.h"
 
-PaletteController::PaletteController(FrmMain *window) : QObject(window), m_window(window) {}
+PaletteController::PaletteController(FrmMain *window)
+    : QObject(window), m_window(window), m_dialog(new ControlDialog(window, this)) {}
 
-void PaletteController::itemActivated(const QString &) {}
+void PaletteController::itemActivated(const QString &item) {
+    // Every double-click first closes an open dialog, whatever the item.
+    m_dialog->closeWindow();
+    if (item == u"Br") {
+        m_window->insertAfterSelection(QStringLiteral("</br>"));
+        return;
+    }
+    m_dialog->open(item);
+}

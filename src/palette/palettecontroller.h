@@ -2,9 +2,10 @@
 
 #include <QObject>
 
+class ControlDialog;
 class FrmMain;
 
-// Routes a double-click on the palette list to the control dialog.
+// Routes a double-click on the palette list to the editor or the control dialog.
 class PaletteController : public QObject {
     Q_OBJECT
 public:
@@ -13,6 +14,9 @@ public:
     // Double-click on the palette, with the selected item's text (empty when none).
     void itemActivated(const QString &item);
 
+    ControlDialog *controlDialog() const { return m_dialog; }
+
 private:
     FrmMain *m_window; // not owned
+    ControlDialog *m_dialog = nullptr;
 };
