@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "dialogs/appicon.h"
 #include "frmload.h"
 #include "previewview.h"
 
@@ -27,6 +28,7 @@ int runPagora(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora"));
     QApplication::setOrganizationName(QStringLiteral("Pagora"));
+    QApplication::setWindowIcon(appIcon());
 
     // Qt's own buttons and dialogs in Chinese, like the rest of the program.
     QTranslator translator;
