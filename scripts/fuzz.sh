@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed
+# corpus. Fails on the first crash or finding. Usage: scripts/fuzz.sh [seconds-per-target]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+build="$here/build-fuzz"
+cmake -S "$here/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for target in "$build"/fuzz_*; do
+    name="$(basename "$target")"
+    corpus="$here/fuzz/corpus/${name#fuzz_}"
+    mkdir -p "$work/$name"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work/$name"/
+    log="$work/$name.log"
+    if ! "$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/" \
+        "$work/$name" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "fuzz: $name FAILED"
+        exit 1
+    fi
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
+    echo "fuzz: $name ran ${seconds}s, $runs inputs, nothing found"
+done
