@@ -9,6 +9,10 @@ LibraryController::~LibraryController() {
     delete m_library;
 }
 
+FrmMyYuJu *LibraryController::libraryWindow() const {
+    return m_library;
+}
+
 void LibraryController::showLibrary() {
     if (!m_library) {
         // Top-level and without an owner: the main window stays usable while it is open.
