@@ -77,13 +77,14 @@ void FrmMyYuJu::load() {
     if (read.parsed.truncated)
         prompts().message(QStringLiteral("语句文件 %1 中的语句超过 %2 条，列表只显示前 %2 条；"
                                          "其余 %3 条不显示，关闭窗口时原样保留在文件末尾。")
-                              .arg(shownPath(path))
-                              .arg(StatementStore::maxStatements)
-                              .arg(m_overflow.size()),
+                              .arg(shownPath(path), QString::number(StatementStore::maxStatements),
+                                   QString::number(m_overflow.size())),
                           Prompts::Exclamation);
     if (read.parsed.decodeErrors)
-        prompts().message(QStringLiteral("语句文件 %1 中有无法识别的字符，已显示为“\uFFFD”。").arg(shownPath(path)),
-                          Prompts::Exclamation);
+        prompts().message(
+            QStringLiteral("语句文件 %1 中有无法识别的字符，已显示为“\uFFFD”；关闭窗口时按显示的内容保存。")
+                .arg(shownPath(path)),
+            Prompts::Exclamation);
 }
 
 bool FrmMyYuJu::save() {
@@ -97,7 +98,7 @@ bool FrmMyYuJu::save() {
     const QString error = StatementStore::writeFile(path, statements);
     if (error.isEmpty())
         return true;
-    prompts().message(QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\r"
+    prompts().message(QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n"
                                      "语句仍在窗口中，原文件未被改动；请排除问题后再关闭窗口。")
                           .arg(shownPath(path), error),
                       Prompts::Critical);
