@@ -1,8 +1,36 @@
 #include "librarycontroller.h"
 
 #include "app/frmmain.h"
+#include "frmmyyuju.h"
 
 LibraryController::LibraryController(FrmMain *window) : QObject(window), m_window(window) {}
 
-void LibraryController::showLibrary() {}
-bool LibraryController::prepareToExit() { return true; }
+LibraryController::~LibraryController() {
+    delete m_library;
+}
+
+FrmMyYuJu *LibraryController::libraryWindow() const {
+    return m_library;
+}
+
+void LibraryController::showLibrary() {
+    if (!m_library) {
+        // Top-level and without an owner: the main window stays usable while it is open.
+        m_library = new FrmMyYuJu;
+        connect(m_library, &FrmMyYuJu::insertRequested, m_window, &FrmMain::insertAfterSelection);
+        m_library->load();
+    }
+    m_library->show();
+    m_library->raise();
+    m_library->activateWindow();
+}
+
+bool LibraryController::prepareToExit() {
+    if (!m_library)
+        return true;
+    if (!m_library->close())
+        return false;
+    // Deleted later; a window that is already closed must not be shown again.
+    m_library = nullptr;
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QListWidget;
+
+// The statement window (我的语句): the list `fav` is the library while the window is open.
+// It is filled from fav.dat when loaded and written back to it whenever it closes.
+class FrmMyYuJu : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmMyYuJu(QWidget *parent = nullptr);
+
+    // The Load step: fills the list from fav.dat, telling the user when that went wrong.
+    void load();
+    // Writes the list to fav.dat; false when that failed (the user has been told).
+    bool save();
+
+    QListWidget *list() const { return m_fav; }
+
+signals:
+    // A statement was double-clicked: it goes into the page after the editor's selection.
+    void insertRequested(const QString &statement);
+
+protected:
+    // Every way of closing writes the list; a failed write keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void insertSelected();
+    void addStatement();
+    void removeStatement();
+    void showHelp();
+    QString selectedStatement() const;
+
+    QListWidget *m_fav = nullptr;
+    // Lines of a file longer than the list can hold: not shown, written back after the rows.
+    QStringList m_overflow;
+};

@@ -1,0 +1,148 @@
+#include "library/statementstore.h"
+#include "support/testmain.h"
+
+#include <QTemporaryDir>
+
+using StatementStore::maxStatements;
+
+class TestStatementStore : public QObject {
+    Q_OBJECT
+private slots:
+    void parseAndRewrite_data();
+    void parseAndRewrite();
+    void serialize_data();
+    void serialize();
+    void rowLimit_data();
+    void rowLimit();
+    void invalidBytes();
+    void readFile_data();
+    void readFile();
+};
+
+void TestStatementStore::parseAndRewrite_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QByteArray>("rewritten"); // the file after reading and writing it back
+
+    QTest::newRow("empty file") << QByteArray() << QStringList() << QByteArray();
+    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList{""} << QByteArray("\r\n");
+    QTest::newRow("empty lines around") << QByteArray("\r\n\r\na\r\n\r\n") << QStringList{"", "", "a", ""}
+                                        << QByteArray("\r\n\r\na\r\n\r\n");
+    QTest::newRow("blanks only") << QByteArray("  \r\n\t \r\n") << QStringList{"  ", "\t "}
+                                 << QByteArray("  \r\n\t \r\n");
+    QTest::newRow("duplicates kept in order") << QByteArray("<br>\r\nx\r\n<br>\r\n") << QStringList{"<br>", "x", "<br>"}
+                                              << QByteArray("<br>\r\nx\r\n<br>\r\n");
+    QTest::newRow("last line without line end")
+        << QByteArray("a\r\nb") << QStringList{"a", "b"} << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone LF stays in the statement")
+        << QByteArray("a\nb\r\n\nc\r\n") << QStringList{"a\nb", "\nc"} << QByteArray("a\nb\r\n\nc\r\n");
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r\n") << QStringList{"a", "b"} << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""} << QByteArray("a\r\n\r\n");
+    QTest::newRow("chinese") << QByteArray("\xd6\xd0\xce\xc4\r\n\xd3\xef\xbe\xe4\r\n")
+                             << QStringList{QStringLiteral("中文"), QStringLiteral("语句")}
+                             << QByteArray("\xd6\xd0\xce\xc4\r\n\xd3\xef\xbe\xe4\r\n");
+    QTest::newRow("non-BMP and euro") << QByteArray("<p>\x95\x32\x82\x36\xa2\xe3</p>\r\n")
+                                      << QStringList{QStringLiteral("<p>\U00020000€</p>")}
+                                      << QByteArray("<p>\x95\x32\x82\x36\xa2\xe3</p>\r\n");
+    // A file written in code page 936 holds the euro sign as the single byte 0x80.
+    QTest::newRow("euro of code page 936")
+        << QByteArray("\x80\r\n") << QStringList{QStringLiteral("€")} << QByteArray("\xa2\xe3\r\n");
+}
+
+void TestStatementStore::parseAndRewrite() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, statements);
+    QFETCH(QByteArray, rewritten);
+    const StatementStore::Parsed parsed = StatementStore::parse(bytes);
+    QCOMPARE(parsed.statements, statements);
+    QVERIFY(!parsed.truncated);
+    QVERIFY(parsed.overflow.isEmpty());
+    QVERIFY(!parsed.decodeErrors);
+    QCOMPARE(StatementStore::serialize(parsed.statements), rewritten);
+}
+
+void TestStatementStore::serialize_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty library is a 0-byte file") << QStringList() << QByteArray();
+    QTest::newRow("one empty statement") << QStringList{""} << QByteArray("\r\n");
+    QTest::newRow("blanks, empty, duplicate") << QStringList{" ", "", "a", "a"} << QByteArray(" \r\n\r\na\r\na\r\n");
+    QTest::newRow("outside code page 936") << QStringList{QStringLiteral("\U00020000"), QStringLiteral("€")}
+                                           << QByteArray("\x95\x32\x82\x36\r\n\xa2\xe3\r\n");
+}
+
+void TestStatementStore::serialize() {
+    QFETCH(QStringList, statements);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(StatementStore::serialize(statements), bytes);
+    QCOMPARE(StatementStore::parse(bytes).statements, statements);
+}
+
+void TestStatementStore::rowLimit_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("lastEndsLine");
+    QTest::newRow("exactly the limit") << maxStatements << true;
+    QTest::newRow("one over") << maxStatements + 1 << true;
+    QTest::newRow("three over, last line open") << maxStatements + 3 << false;
+}
+
+void TestStatementStore::rowLimit() {
+    QFETCH(int, lines);
+    QFETCH(bool, lastEndsLine);
+    QStringList all;
+    for (int i = 0; i < lines; ++i)
+        all << QStringLiteral("s%1").arg(i);
+    QByteArray bytes = StatementStore::serialize(all);
+    if (!lastEndsLine)
+        bytes.chop(2);
+
+    const StatementStore::Parsed parsed = StatementStore::parse(bytes);
+    QCOMPARE(parsed.statements.size(), qMin(lines, maxStatements));
+    QCOMPARE(parsed.statements.last(), all.at(parsed.statements.size() - 1));
+    QCOMPARE(parsed.truncated, lines > maxStatements);
+    QCOMPARE(parsed.overflow, all.mid(maxStatements));
+    // Nothing is lost: the shown rows and the rest give back every line.
+    QCOMPARE(parsed.statements + parsed.overflow, all);
+}
+
+void TestStatementStore::invalidBytes() {
+    // 0xFF is never valid; the lines around it still read.
+    const StatementStore::Parsed parsed = StatementStore::parse(QByteArray("a\r\nb\xff\r\nc\r\n"));
+    QVERIFY(parsed.decodeErrors);
+    QCOMPARE(parsed.statements, (QStringList{"a", QStringLiteral("b\uFFFD"), "c"}));
+}
+
+void TestStatementStore::readFile_data() {
+    QTest::addColumn<QString>("kind"); // what stands at the path
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("missing") << "missing" << int(StatementStore::ReadStatus::Missing) << QStringList();
+    QTest::newRow("empty file") << "empty" << int(StatementStore::ReadStatus::Ok) << QStringList();
+    QTest::newRow("file") << "file" << int(StatementStore::ReadStatus::Ok) << QStringList{"a", "", "b"};
+    QTest::newRow("folder") << "folder" << int(StatementStore::ReadStatus::Failed) << QStringList();
+    QTest::newRow("dangling link") << "link" << int(StatementStore::ReadStatus::Failed) << QStringList();
+}
+
+void TestStatementStore::readFile() {
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QStringList, statements);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fav.dat"));
+    if (kind == QLatin1String("empty") || kind == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("file"))
+            file.write("a\r\n\r\nb");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), path));
+    }
+    const StatementStore::ReadResult read = StatementStore::readFile(path);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(read.parsed.statements, statements);
+}
+
+PAGORA_TEST_MAIN(TestStatementStore)
+#include "tst_statementstore.moc"

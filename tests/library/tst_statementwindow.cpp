@@ -1,0 +1,392 @@
+#include "app/appstate.h"
+#include "app/codeeditor.h"
+#include "app/frmmain.h"
+#include "app/programfolder.h"
+#include "library/frmmyyuju.h"
+#include "library/librarycontroller.h"
+#include "library/statementstore.h"
+#include "support/scriptedprompts.h"
+#include "support/testmain.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+const QString loadFailed = QStringLiteral("语句列表加载失败！");
+const QString emptyInput = QStringLiteral("输入语句不得为空！");
+const QString inputPrompt = QStringLiteral("请输入语句：");
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList rows(const QListWidget *list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+int openStatementWindows() {
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmMyYuJu *>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class TestStatementWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstOpeningWithoutFile();
+    void loadAndRewrite_data();
+    void loadAndRewrite();
+    void unreadableFileAndFailedWrite();
+    void insertByDoubleClick_data();
+    void insertByDoubleClick();
+    void addStatements();
+    void removeStatements();
+    void help();
+    void openTwiceShowsOneWindow();
+    void endingProgramWritesOpenList_data();
+    void endingProgramWritesOpenList();
+    void endingProgramWhenListCannotBeWritten();
+    void rowLimit();
+    void invalidBytesAreReported();
+
+private:
+    FrmMyYuJu *openLibrary();
+    void click(const char *button);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<FrmMain> m_window;
+    QPointer<FrmMyYuJu> m_library;
+    int m_ended = 0;
+};
+
+void TestStatementWindow::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    setProgramFolderForTesting(m_dir->path());
+    m_prompts.reset(); // left by a failed test; the new script must be the one installed
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_window = std::make_unique<FrmMain>();
+    m_ended = 0;
+    m_window->setEndProgram([this] { ++m_ended; });
+    m_window->load();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestStatementWindow::cleanup() {
+    m_window.reset();
+    QTRY_VERIFY(!m_library); // the open window goes with the main window
+    VERIFY_PROMPTS(*m_prompts);
+    m_prompts.reset();
+}
+
+FrmMyYuJu *TestStatementWindow::openLibrary() {
+    m_window->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    m_library = m_window->libraryController()->libraryWindow();
+    return m_library;
+}
+
+void TestStatementWindow::click(const char *button) {
+    auto *b = m_library->findChild<QPushButton *>(QString::fromLatin1(button));
+    QVERIFY2(b, button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void TestStatementWindow::firstOpeningWithoutFile() {
+    FrmMyYuJu *w = openLibrary();
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(!w->parentWidget()); // modeless and without an owner
+    QCOMPARE(w->windowTitle(), QStringLiteral("我的语句"));
+    QCOMPARE(w->list()->objectName(), QStringLiteral("fav"));
+    QCOMPARE(w->list()->count(), 0);
+    const QList<QPair<const char *, QString>> buttons = {
+        {"btnOK", "确定"}, {"btnCancel", "取消"}, {"btnNew", "新建"}, {"btnDelete", "删除"}, {"btnHelp", "帮助"}};
+    for (const auto &[name, caption] : buttons) {
+        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+        QVERIFY2(b, name);
+        QCOMPARE(b->text(), caption);
+    }
+    auto *sync = w->findChild<QCheckBox *>(QStringLiteral("Check1"));
+    QVERIFY(sync);
+    QCOMPARE(sync->text(), QStringLiteral("云同步"));
+    QVERIFY(!sync->isEnabled());
+    QVERIFY(!QFile::exists(favDatPath()));
+
+    click("btnOK");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), QByteArray()); // created, 0 bytes
+}
+
+void TestStatementWindow::loadAndRewrite_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("closeBy"); // a button's name, or "closeBox"
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("empty file") << QByteArray() << QStringList() << "btnOK" << QByteArray();
+    QTest::newRow("empty line") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"} << "btnCancel"
+                                << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("last line without line end")
+        << QByteArray("a\r\nb") << QStringList{"a", "b"} << "closeBox" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("outside code page 936") << QByteArray("\x95\x32\x82\x36\r\n\xd6\xd0\r\n")
+                                           << QStringList{QStringLiteral("\U00020000"), QStringLiteral("中")} << "btnOK"
+                                           << QByteArray("\x95\x32\x82\x36\r\n\xd6\xd0\r\n");
+}
+
+void TestStatementWindow::loadAndRewrite() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, statements);
+    QFETCH(QString, closeBy);
+    QFETCH(QByteArray, written);
+    QVERIFY(writeFile(favDatPath(), bytes));
+    FrmMyYuJu *w = openLibrary();
+    QCOMPARE(rows(w->list()), statements);
+    if (closeBy == QLatin1String("closeBox"))
+        QVERIFY(w->close());
+    else
+        click(closeBy.toLatin1().constData());
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), written);
+}
+
+void TestStatementWindow::unreadableFileAndFailedWrite() {
+    // A folder in fav.dat's place: it exists but cannot be read, and cannot be replaced.
+    const QString kept = QDir(favDatPath()).filePath(QStringLiteral("kept.txt"));
+    QVERIFY(QDir().mkpath(favDatPath()));
+    QVERIFY(writeFile(kept, "old"));
+    m_prompts->expectMessage(loadFailed, Prompts::Critical, AppText::appTitle);
+    FrmMyYuJu *w = openLibrary();
+    VERIFY_PROMPTS(*m_prompts);
+    QVERIFY(w->isVisible()); // opens all the same
+    QCOMPARE(w->list()->count(), 0);
+
+    m_prompts->expectInput(inputPrompt, QStringLiteral("keep me"));
+    click("btnNew");
+    click("btnOK");
+    QVERIFY(m_library);
+    QVERIFY(w->isVisible());
+    QCOMPARE(rows(w->list()), QStringList{"keep me"});
+    QCOMPARE(m_prompts->unexpected().size(), 1);
+    const ScriptedPrompts::Shown shown = m_prompts->shown().last();
+    QCOMPARE(shown.style, int(Prompts::Critical));
+    QVERIFY2(shown.text.contains(QDir::toNativeSeparators(favDatPath())), qPrintable(shown.text));
+    m_prompts->clear(); // the reason's wording varies by system
+    QCOMPARE(readFile(kept), QByteArray("old"));
+
+    // Once the cause is gone, closing writes the list.
+    QVERIFY(QDir(favDatPath()).removeRecursively());
+    click("btnCancel");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), QByteArray("keep me\r\n"));
+}
+
+void TestStatementWindow::insertByDoubleClick_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected");
+    // Rows of the library: "X", "", "中\U00020000".
+    QTest::newRow("after the selection") << "abcdef" << 2 << 2 << 0 << "abcdXef";
+    QTest::newRow("caret at the end") << "abcdef" << 6 << 0 << 0 << "abcdefX";
+    QTest::newRow("empty row inserts nothing") << "abcdef" << 2 << 2 << 1 << "abcdef";
+    QTest::newRow("non-BMP statement") << "ab" << 1 << 0 << 2 << "a中\U00020000b";
+}
+
+void TestStatementWindow::insertByDoubleClick() {
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, length);
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+    QVERIFY(writeFile(favDatPath(), StatementStore::serialize({"X", "", QStringLiteral("中\U00020000")})));
+    CodeEditor *editor = m_window->editor();
+    editor->setWholeText(text);
+    editor->setModified(false);
+    editor->selectRange(offset, length);
+
+    FrmMyYuJu *w = openLibrary();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QListWidget *fav = w->list();
+    const QPoint centre = fav->visualItemRect(fav->item(row)).center();
+    QTest::mouseClick(fav->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(fav->viewport(), Qt::LeftButton, {}, centre);
+
+    QCOMPARE(editor->wholeText(), expected);
+    QCOMPARE(editor->isModified(), text != expected);
+    // The window stays with its selection; no preview, no file written.
+    QVERIFY(w->isVisible());
+    QCOMPARE(fav->currentRow(), row);
+    QVERIFY(fav->item(row)->isSelected());
+    QVERIFY(!QFile::exists(binHtmlPath()));
+}
+
+void TestStatementWindow::addStatements() {
+    QVERIFY(writeFile(favDatPath(), "old\r\n"));
+    FrmMyYuJu *w = openLibrary();
+    m_prompts->expectInput(inputPrompt, QStringLiteral("<hr>"))
+        .expectInput(inputPrompt, QString()) // cancelled
+        .expectMessage(emptyInput, Prompts::Critical, AppText::appTitle)
+        .expectInput(inputPrompt, QStringLiteral("   "))
+        .expectInput(inputPrompt, QStringLiteral("<hr>"));
+    for (int i = 0; i < 4; ++i)
+        click("btnNew");
+    VERIFY_PROMPTS(*m_prompts);
+    QCOMPARE(rows(w->list()), (QStringList{"old", "<hr>", "   ", "<hr>"}));
+    QCOMPARE(readFile(favDatPath()), QByteArray("old\r\n")); // written only at closing
+
+    click("btnCancel"); // 取消 keeps the changes too
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), QByteArray("old\r\n<hr>\r\n   \r\n<hr>\r\n"));
+}
+
+void TestStatementWindow::removeStatements() {
+    QVERIFY(writeFile(favDatPath(), "a\r\nb\r\nc\r\n"));
+    FrmMyYuJu *w = openLibrary();
+    QListWidget *fav = w->list();
+    click("btnDelete"); // nothing selected: nothing happens, silently
+    QCOMPARE(rows(fav), (QStringList{"a", "b", "c"}));
+
+    fav->setCurrentRow(1);
+    click("btnDelete");
+    QCOMPARE(rows(fav), (QStringList{"a", "c"}));
+    click("btnDelete"); // the selection went with the row
+    QCOMPARE(rows(fav), (QStringList{"a", "c"}));
+    QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nb\r\nc\r\n"));
+
+    fav->setCurrentRow(1);
+    click("btnDelete");
+    fav->setCurrentRow(0);
+    click("btnDelete");
+    QCOMPARE(fav->count(), 0);
+    click("btnOK");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), QByteArray()); // 0 bytes
+}
+
+void TestStatementWindow::help() {
+    openLibrary();
+    m_prompts->expectMessage(
+        QStringLiteral("帮助：\r--双击语句名称以使用语句！\r--点击[新建]以添加语句！\r--点击[删除]以删除语句！"),
+        Prompts::Information, AppText::appTitle);
+    click("btnHelp");
+}
+
+void TestStatementWindow::openTwiceShowsOneWindow() {
+    QVERIFY(writeFile(favDatPath(), "a\r\n"));
+    FrmMyYuJu *first = openLibrary();
+    m_prompts->expectInput(inputPrompt, QStringLiteral("b"));
+    click("btnNew");
+    QVERIFY(writeFile(favDatPath(), "changed on disk\r\n"));
+
+    // The editor's right-button menu is the same menu: its entry opens the same window.
+    QCOMPARE(openLibrary(), first);
+    QCOMPARE(rows(first->list()), (QStringList{"a", "b"}));
+    QCOMPARE(openStatementWindows(), 1);
+}
+
+void TestStatementWindow::endingProgramWritesOpenList_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("退出 menu entry") << true;
+    QTest::newRow("closing the main window") << false;
+}
+
+void TestStatementWindow::endingProgramWritesOpenList() {
+    QFETCH(bool, byMenu);
+    QVERIFY(writeFile(favDatPath(), "a\r\n"));
+    openLibrary();
+    m_prompts->expectInput(inputPrompt, QStringLiteral("new one"));
+    click("btnNew");
+    if (byMenu)
+        m_window->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    else
+        m_window->close();
+    QCOMPARE(m_ended, 1);
+    QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nnew one\r\n"));
+    QVERIFY(!m_window->libraryController()->libraryWindow());
+    QTRY_VERIFY(!m_library);
+}
+
+void TestStatementWindow::endingProgramWhenListCannotBeWritten() {
+    QVERIFY(writeFile(favDatPath(), "a\r\n"));
+    FrmMyYuJu *w = openLibrary();
+    m_prompts->expectInput(inputPrompt, QStringLiteral("b"));
+    click("btnNew");
+    // fav.dat turns into a folder: the list can no longer be written.
+    QVERIFY(QFile::remove(favDatPath()));
+    QVERIFY(QDir().mkpath(favDatPath()));
+
+    m_window->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    QCOMPARE(m_ended, 0);
+    QCOMPARE(m_prompts->unexpected().size(), 1);
+    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Critical));
+    m_prompts->clear();
+    QVERIFY(m_library);
+    QVERIFY(w->isVisible());
+    QCOMPARE(rows(w->list()), (QStringList{"a", "b"}));
+
+    QVERIFY(QDir(favDatPath()).removeRecursively());
+    m_window->close();
+    QCOMPARE(m_ended, 1);
+    QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nb\r\n"));
+}
+
+void TestStatementWindow::rowLimit() {
+    QStringList all;
+    for (int i = 0; i < StatementStore::maxStatements + 2; ++i)
+        all << QStringLiteral("s%1").arg(i);
+    const QByteArray bytes = StatementStore::serialize(all);
+    QVERIFY(writeFile(favDatPath(), bytes));
+
+    FrmMyYuJu *w = openLibrary();
+    QCOMPARE(w->list()->count(), StatementStore::maxStatements);
+    QCOMPARE(m_prompts->unexpected().size(), 1);
+    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_prompts->shown().last().text.contains(QStringLiteral("32767")));
+    m_prompts->clear();
+
+    // Full: 新建 says so without asking for a statement.
+    click("btnNew");
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(m_prompts->shown().last().kind, QStringLiteral("message"));
+    QVERIFY(m_prompts->shown().last().text.contains(QStringLiteral("32767")));
+    m_prompts->clear();
+    QCOMPARE(w->list()->count(), StatementStore::maxStatements);
+
+    // The lines not shown are not lost.
+    click("btnOK");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), bytes);
+}
+
+void TestStatementWindow::invalidBytesAreReported() {
+    QVERIFY(writeFile(favDatPath(), "a\r\n\xff\r\n"));
+    FrmMyYuJu *w = openLibrary();
+    QCOMPARE(rows(w->list()), (QStringList{"a", QStringLiteral("\uFFFD")}));
+    QCOMPARE(m_prompts->unexpected().size(), 1);
+    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_prompts->shown().last().text.contains(QDir::toNativeSeparators(favDatPath())));
+    m_prompts->clear();
+}
+
+PAGORA_TEST_MAIN(TestStatementWindow)
+#include "tst_statementwindow.moc"
