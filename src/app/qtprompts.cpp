@@ -34,7 +34,7 @@ QMessageBox::Icon iconFor(int style) {
 } // namespace
 
 void QtPrompts::message(const QString &text, int style, const QString &title) {
-    QMessageBox box(iconFor(style), titleOrDefault(title), text, QMessageBox::Ok, parentWindow());
+    QMessageBox box(iconFor(style), titleOrDefault(title), displayText(text), QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
