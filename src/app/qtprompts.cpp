@@ -18,6 +18,13 @@ QString titleOrDefault(const QString &title) {
     return title.isEmpty() ? AppText::appTitle : title;
 }
 
+// Messages may break their lines with a lone carriage return; show every line end as a break.
+QString displayText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 QMessageBox::Icon iconFor(int style) {
     switch (style) {
     case Prompts::Critical:
