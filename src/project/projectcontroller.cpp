@@ -202,9 +202,9 @@ void ProjectController::runInBrowser() {
 }
 
 void ProjectController::propertyActivated(const QString &item) {
-    if (item == QLatin1String("标题"))
+    if (item == QStringLiteral("标题"))
         askTitle();
-    else if (item == QLatin1String("字符编码"))
+    else if (item == QStringLiteral("字符编码"))
         showEncodingWindow();
 }
 
