@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The two files of a project, as bytes. The project file (.pgj) holds three records: the
+// title, the character-set name and the full path of the page file; the page file (.pgw) holds
+// the editor's text as one record. Every record ends in CR LF; the bytes are GB18030.
+namespace ProjectFiles {
+
+struct ProjectRecord {
+    QString title;
+    QString charset;
+    QString pagePath;
+};
+
+// What reading a project file gave: the three records, or the reason there are none.
+struct ProjectReadResult {
+    bool ok = false;
+    ProjectRecord record;
+    QString error; // in Chinese, for the user; empty when ok
+};
+
+QByteArray projectFileBytes(const ProjectRecord &record);
+
+// Reads the lines, joins them (empty lines at the start vanish) and splits the result at
+// every CR LF. Records after the third are ignored. Fewer than three records, or bytes that
+// are not text, give an error: such a file is not a project file.
+ProjectReadResult readProjectFile(QByteArrayView bytes);
+
+QByteArray pageFileBytes(QStringView text);
+
+struct PageReadResult {
+    QString text;
+    bool hadErrors = false; // some bytes could not be read and became U+FFFD
+};
+
+// The page file's lines joined with CR LF, empty lines at the start dropped.
+PageReadResult readPageFile(QByteArrayView bytes);
+
+} // namespace ProjectFiles
