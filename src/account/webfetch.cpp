@@ -21,17 +21,25 @@ WebFetch::Result reply(const QString &text) {
     return {WebFetch::Result::Status::Reply, text, QString()};
 }
 
-// A body counts only when the server's reply came in whole: a status line, and no break of the
-// connection or of the HTTP exchange afterwards. Error statuses (a page for an unknown path)
-// still carry a usable body.
-bool completeReply(const QNetworkReply &r) {
+// A body counts only when the server's reply came in whole: a status line, no break of the
+// connection or of the HTTP exchange, and as many bytes as the reply announced (the client
+// reports a connection closed early as a normal end). Error statuses (a page for an unknown
+// path) still carry a usable body.
+bool completeReply(const QNetworkReply &r, const QByteArray &body) {
     if (!r.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return false;
     const int error = r.error();
     const bool contentError =
         error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
     const bool serverError = error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
-    return error == QNetworkReply::NoError || contentError || serverError;
+    if (error != QNetworkReply::NoError && !contentError && !serverError)
+        return false;
+    // A compressed body is announced by its compressed length; the client unpacks it.
+    if (r.hasRawHeader("Content-Encoding"))
+        return true;
+    bool known = false;
+    const qint64 announced = r.rawHeader("Content-Length").trimmed().toLongLong(&known);
+    return !known || body.size() >= announced;
 }
 
 struct ReplyDeleter {
@@ -121,7 +129,9 @@ WebFetch::Result WebFetch::attempt(const QString &url) {
     if (error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolInvalidOperationError)
         return failed(QStringLiteral("the client does not support the request"));
 
-    const QByteArray body = completeReply(*r) ? r->readAll() : QByteArray();
+    QByteArray body = r->readAll();
+    if (!completeReply(*r, body))
+        body.clear();
     r.reset();
     QCoreApplication::processEvents();
     const QString text = TextCodec::decode(body).text;
