@@ -47,6 +47,8 @@ public:
     bool isWaiting() const { return !m_waits.isEmpty(); }
 
     QNetworkAccessManager *manager() const { return m_manager; }
+    // Uses another manager (not owned) from the next request on.
+    void setManager(QNetworkAccessManager *manager) { m_manager = manager; }
     // Tests drive the clock and let the wait look at it more often.
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setPollInterval(int milliseconds) { m_pollInterval = milliseconds; }

@@ -6,7 +6,9 @@
 
 namespace {
 
-QByteArray pathOf(const QByteArray &target) { return target.split('?').first(); }
+QByteArray pathOf(const QByteArray &target) {
+    return target.split('?').first();
+}
 
 QByteArray reason(int status) {
     switch (status) {

@@ -1,5 +1,6 @@
 #include "account/webfetch.h"
 #include "app/textcodec.h"
+#include "failingmanager.h"
 #include "scriptedserver.h"
 #include "support/testmain.h"
 
@@ -12,23 +13,6 @@ namespace {
 
 using Kind = ScriptedServer::Answer::Kind;
 using Status = WebFetch::Result::Status;
-
-// Turns the first requests it is given into ones the client cannot make (an unknown scheme),
-// standing for a failure of the platform before anything reaches the server.
-class FailingManager : public QNetworkAccessManager {
-public:
-    int failuresLeft = 0;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override {
-        if (failuresLeft <= 0)
-            return QNetworkAccessManager::createRequest(op, request, data);
-        --failuresLeft;
-        QNetworkRequest broken(request);
-        broken.setUrl(QUrl(QStringLiteral("unknown-scheme://127.0.0.1/")));
-        return QNetworkAccessManager::createRequest(op, broken, data);
-    }
-};
 
 // A port on which nobody listens.
 QString refusingBase() {
@@ -207,7 +191,6 @@ void TestWebFetch::failureThenGoodReply() {
     ScriptedServer server;
     server.setAnswer("/login.asp", ScriptedServer::reply("okay"));
     FailingManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
     manager.failuresLeft = 1;
     WebFetch fetch(&manager);
     const WebFetch::Result result = fetch.fetch(server.base() + QStringLiteral("login.asp?username=a"));
@@ -231,7 +214,6 @@ void TestWebFetch::failureInBothAttempts() {
     ScriptedServer server;
     server.setAnswer("/page", ScriptedServer::reply("okay"));
     FailingManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
     manager.failuresLeft = managerFailures;
     WebFetch fetch(&manager);
     const WebFetch::Result result = fetch.fetch(url.contains(u':') ? url : server.base() + url);
