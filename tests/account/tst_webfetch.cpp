@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -40,6 +42,7 @@ private slots:
     void failureThenGoodReply();
     void failureInBothAttempts_data();
     void failureInBothAttempts();
+    void httpsAddressIsRequested();
     void userInterfaceStaysLive();
     void abandonEndsTheWait();
 };
@@ -222,6 +225,28 @@ void TestWebFetch::failureInBothAttempts() {
     QVERIFY(!result.error.isEmpty());
     QVERIFY(server.requests().isEmpty());
     QCOMPARE(manager.failuresLeft, 0);
+}
+
+void TestWebFetch::httpsAddressIsRequested() {
+    // A secure address is made into a request (a connection to the server), not refused by the
+    // client; a server that closes without a handshake is a broken connection, so "OutTime".
+    QVERIFY(QSslSocket::supportsSsl());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            ++connections;
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    WebFetch fetch;
+    const WebFetch::Result result =
+        fetch.fetch(QStringLiteral("https://127.0.0.1:%1/CheckConnect.html").arg(server.serverPort()));
+    QCOMPARE(result.status, Status::Reply);
+    QCOMPARE(result.text, QStringLiteral("OutTime"));
+    QVERIFY(connections >= 1);
 }
 
 void TestWebFetch::userInterfaceStaysLive() {
