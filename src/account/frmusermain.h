@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// The user window (FrmUserMain): greets the signed-in user by name. The name is taken once,
+// when the window is created, and stays until it is closed.
+class FrmUserMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmUserMain(QWidget *parent = nullptr);
+
+private:
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+};

@@ -1,0 +1,240 @@
+#include "account/accountcontroller.h"
+#include "account/frmlogin.h"
+#include "account/frmusermain.h"
+#include "app/appstate.h"
+#include "app/clicklabel.h"
+#include "app/frmmain.h"
+#include "app/programfolder.h"
+#include "app/textcodec.h"
+#include "scriptedserver.h"
+#include "support/scriptedprompts.h"
+#include "support/testmain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+class TestAccountController : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startOpensOneSignInWindow();
+    void signInShowsWelcomeOnBothTabs();
+    void userWindowGreetsOnce();
+    void clickOnEitherLabelSignsOut_data();
+    void clickOnEitherLabelSignsOut();
+    void userWindowKeepsItsName();
+    void registrationLeavesSignedOut();
+    void windowClosedDuringWaitIsNotShownAgain();
+
+private:
+    void userManagement();
+    FrmLogin *loginWindow() const;
+    FrmUserMain *userWindow() const;
+    // Signs in through the sign-in window; the window closes itself.
+    void signIn(const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<FrmMain> m_window;
+};
+
+void TestAccountController::initTestCase() {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+void TestAccountController::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    setProgramFolderForTesting(m_dir->path());
+    m_server = std::make_unique<ScriptedServer>();
+    m_server->setAnswer("/CheckConnect.html", ScriptedServer::reply(TextCodec::encode(u"网络已连接上")));
+    m_server->setAnswer("/Show_UsageCode.asp", ScriptedServer::reply("1"));
+    m_server->setAnswer("/login.asp", ScriptedServer::reply("okay"));
+    m_server->setAnswer("/reg.asp", ScriptedServer::reply("added"));
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_window = std::make_unique<FrmMain>();
+    m_window->setEndProgram([] {});
+    m_window->load();
+    appState().serverBase = m_server->base();
+    appState().userName.clear();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestAccountController::cleanup() {
+    delete loginWindow();
+    delete userWindow();
+    m_window.reset();
+    VERIFY_PROMPTS(*m_prompts);
+    m_prompts.reset();
+    m_server.reset();
+}
+
+void TestAccountController::userManagement() {
+    m_window->findChild<QAction *>(QStringLiteral("mlogin"))->trigger();
+}
+
+FrmLogin *TestAccountController::loginWindow() const {
+    QList<FrmLogin *> open;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *login = qobject_cast<FrmLogin *>(w); login && login->isVisible())
+            open << login;
+    return open.size() == 1 ? open.first() : nullptr;
+}
+
+FrmUserMain *TestAccountController::userWindow() const {
+    QList<FrmUserMain *> open;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *user = qobject_cast<FrmUserMain *>(w); user && user->isVisible())
+            open << user;
+    return open.size() == 1 ? open.first() : nullptr;
+}
+
+void TestAccountController::signIn(const QString &name) {
+    userManagement();
+    FrmLogin *login = loginWindow();
+    QVERIFY(login);
+    login->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(name);
+    login->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
+    m_prompts->expectMessage(QStringLiteral("登录成功！"));
+    login->signIn();
+    QTRY_VERIFY(!loginWindow());
+}
+
+void TestAccountController::startOpensOneSignInWindow() {
+    userManagement();
+    userManagement();
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        count += qobject_cast<FrmLogin *>(w) != nullptr;
+    QCOMPARE(count, 1);
+    FrmLogin *login = loginWindow();
+    QVERIFY(login);
+    QVERIFY(!login->parentWidget());
+    QVERIFY(!userWindow());
+}
+
+void TestAccountController::signInShowsWelcomeOnBothTabs() {
+    signIn(QStringLiteral(" 小明 "));
+    QVERIFY(appState().signedIn);
+    QCOMPARE(appState().userName, QStringLiteral(" 小明 "));
+    const QString caption = QStringLiteral("欢迎！ 小明  点击退出");
+    for (int tab : {0, 1}) {
+        m_window->tabStrip()->setCurrentIndex(tab);
+        ClickLabel *label = m_window->welcomeLabel(tab);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), caption);
+    }
+    QCOMPARE(m_window->welcomeLabel(0)->objectName(), QStringLiteral("wel_exit"));
+    QCOMPARE(m_window->welcomeLabel(1)->objectName(), QStringLiteral("wel_exit2"));
+}
+
+void TestAccountController::userWindowGreetsOnce() {
+    signIn(QStringLiteral("alice"));
+    userManagement();
+    userManagement();
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        count += qobject_cast<FrmUserMain *>(w) != nullptr;
+    QCOMPARE(count, 1);
+    FrmUserMain *user = userWindow();
+    QVERIFY(user);
+    QCOMPARE(user->windowTitle(), QStringLiteral("用户管理"));
+    auto *greeting = user->findChild<QLabel *>(QStringLiteral("Label1"));
+    auto *name = user->findChild<QLabel *>(QStringLiteral("Label2"));
+    QCOMPARE(greeting->text(), QStringLiteral("欢迎回来"));
+    QCOMPARE(name->text(), QStringLiteral("alice"));
+    QVERIFY(name->x() > greeting->x() + greeting->width() - 1);
+    QCOMPARE(name->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QVERIFY(!loginWindow());
+}
+
+void TestAccountController::clickOnEitherLabelSignsOut_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("code tab") << 0;
+    QTest::newRow("preview tab") << 1;
+}
+
+void TestAccountController::clickOnEitherLabelSignsOut() {
+    QFETCH(int, tab);
+    signIn(QStringLiteral("alice"));
+    userManagement(); // the user window stays open across the sign-out
+    FrmUserMain *user = userWindow();
+    QVERIFY(user);
+    const int requests = m_server->requests().size();
+    m_window->tabStrip()->setCurrentIndex(tab);
+    QTest::mouseClick(m_window->welcomeLabel(tab), Qt::LeftButton);
+    QVERIFY(!appState().signedIn);
+    QCOMPARE(appState().userName, QStringLiteral("alice"));
+    QVERIFY(m_window->welcomeLabel(0)->isHidden());
+    QVERIFY(m_window->welcomeLabel(1)->isHidden());
+    QCOMPARE(m_server->requests().size(), requests); // signing out asks the server nothing
+    QCOMPARE(userWindow(), user);
+    QCOMPARE(user->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("alice"));
+    userManagement();
+    QVERIFY(loginWindow());
+}
+
+void TestAccountController::userWindowKeepsItsName() {
+    signIn(QStringLiteral("alice"));
+    userManagement();
+    QPointer<FrmUserMain> first = userWindow();
+    m_window->accountController()->signOut();
+    signIn(QStringLiteral("bob"));
+    userManagement();
+    QCOMPARE(userWindow(), first.data());
+    QCOMPARE(first->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("alice"));
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    userManagement();
+    QVERIFY(userWindow());
+    QCOMPARE(userWindow()->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("bob"));
+}
+
+void TestAccountController::registrationLeavesSignedOut() {
+    userManagement();
+    QPointer<FrmLogin> login = loginWindow();
+    login->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("carol"));
+    login->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
+    m_prompts->expectMessage(QStringLiteral("注册成功！"));
+    login->registerUser();
+    QTRY_VERIFY(login.isNull());
+    QVERIFY(!appState().signedIn);
+    QVERIFY(m_window->welcomeLabel(0)->isHidden());
+    userManagement();
+    FrmLogin *again = loginWindow();
+    QVERIFY(again);
+    QVERIFY(again->findChild<QLineEdit *>(QStringLiteral("Text1"))->text().isEmpty());
+    QVERIFY(again->findChild<QLabel *>(QStringLiteral("Label3"))->isHidden());
+}
+
+void TestAccountController::windowClosedDuringWaitIsNotShownAgain() {
+    m_server->setAnswer("/login.asp", ScriptedServer::of(ScriptedServer::Answer::Kind::Silent));
+    userManagement();
+    QPointer<FrmLogin> first = loginWindow();
+    first->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("alice"));
+    first->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
+    QPointer<FrmLogin> second;
+    connect(m_server.get(), &ScriptedServer::requestReceived, this, [&] {
+        if (m_server->paths().last() != "/login.asp")
+            return;
+        first->close();
+        userManagement(); // while the closed window's exchange is still unwinding
+        second = loginWindow();
+    });
+    first->signIn();
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QVERIFY(!appState().signedIn);
+}
+
+PAGORA_TEST_MAIN(TestAccountController)
+#include "tst_accountcontroller.moc"
