@@ -3,12 +3,15 @@
 #include "app/atomicfile.h"
 #include "app/codeeditor.h"
 #include "app/frmload.h"
+#include "app/appstate.h"
 #include "app/frmmain.h"
 #include "app/previewview.h"
 #include "app/programfolder.h"
 #include "app/prompts.h"
 #include "app/startup.h"
 #include "app/textcodec.h"
+#include "project/projectcontroller.h"
+#include "project/projectfiles.h"
 #include "pagegen.h"
 
 #include <QApplication>
@@ -28,13 +31,17 @@ namespace {
 // Answers the program's prompts without showing anything.
 class BenchPrompts : public Prompts {
 public:
-    QString nextPath;
+    QString nextPath;     // project file
+    QString nextPagePath; // page file
     void message(const QString &text, int, const QString &) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
     QString inputText(const QString &, const QString &) override { return {}; }
     QString openPath(const QString &, const QString &) override { return nextPath; }
-    QString savePath(const QString &, const QString &) override { return nextPath; }
+    QString savePath(const QString &dialog, const QString &) override
+    {
+        return dialog == QLatin1String("savepgw") ? nextPagePath : nextPath;
+    }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
 };
 
@@ -111,6 +118,40 @@ void benchInsert(FrmMain &w, const QString &page, int mb) {
     row(QStringLiteral("  naive whole-text replace, %1 MB").arg(mb), naive, 0, QString());
 }
 
+// Open and Save through the real commands; floors are the converter alone on the same bytes.
+void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int mb)
+{
+    const QString dir = programFolder();
+    const QString pgj = QDir(dir).filePath(QStringLiteral("big.pgj"));
+    const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
+    const QByteArray pageBytes = TextCodec::record(page);
+    writeFileAtomically(pgw, pageBytes);
+    appState().pjtitle = QStringLiteral("大页面");
+    appState().pagePath = pgw;
+    writeFileAtomically(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
+
+    const double decodeFloor = best(3, [&] { TextCodec::decode(pageBytes); });
+    prompts.nextPath = pgj;
+    w.editor()->setWholeText(QString());
+    w.editor()->setModified(false);
+    const double open = best(3, [&] {
+        w.editor()->setWholeText(QString());
+        w.editor()->setModified(false);
+        w.projectController()->openProject();
+    });
+    if (w.editor()->length() < page.size())
+        std::fprintf(stderr, "open did not load the page\n");
+    row(QStringLiteral("Open project, %1 MB page").arg(mb), open, decodeFloor,
+        mb >= 10 ? QStringLiteral("<= 3 x floor") : QString());
+
+    const QString text = w.editor()->wholeText();
+    const double encodeFloor = best(3, [&] { TextCodec::encode(text); });
+    prompts.nextPath = pgj;
+    prompts.nextPagePath = pgw;
+    const double save = best(3, [&] { w.projectController()->saveProjectAs(); });
+    row(QStringLiteral("Save project, %1 MB page").arg(mb), save, encodeFloor, QStringLiteral("<= 3 x floor"));
+}
+
 void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direct) {
     w.editor()->setWholeText(page);
     w.tabStrip()->setCurrentIndex(0);
@@ -119,7 +160,7 @@ void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direc
     QElapsedTimer t;
     t.start();
     w.tabStrip()->setCurrentIndex(1);
-    loaded.wait(120000);
+    const bool ok = loaded.wait(300000) && loaded.last().at(0).toBool();
     const double refresh = msSince(t);
     w.tabStrip()->setCurrentIndex(0);
     settle();
@@ -129,8 +170,10 @@ void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direc
     t.restart();
     writeFileAtomically(floorPath, TextCodec::record(page));
     direct.load(QUrl::fromLocalFile(floorPath));
-    directLoaded.wait(120000);
+    const bool directOk = directLoaded.wait(300000) && directLoaded.last().at(0).toBool();
     const double floor = msSince(t);
+    if (!ok || !directOk)
+        std::fprintf(stderr, "preview load failed: ours %d, direct %d\n", ok, directOk);
     row(QStringLiteral("RefreshPreview, %1 MB").arg(mb), refresh, floor, QStringLiteral("<= 1.5 x floor"));
 }
 
@@ -175,24 +218,30 @@ void benchStartup() {
     const double ready = msSince(t);
     row(QStringLiteral("start-up: splash to main window shown"), shown, 2000, QString());
     row(QStringLiteral("start-up: ready for typing after the 2000 ms"), ready - 2000, 0, QStringLiteral("<= 100 ms"));
+    row(QStringLiteral("start-up: showing to ready for typing"), ready - shown, 0, QString());
     delete main;
 }
 
-int memoryChild(int mb) {
+// Peak memory of opening a project through the real Open path, in a fresh process.
+int memoryChild(const QString &projectPath)
+{
+    BenchPrompts prompts;
+    setPrompts(&prompts);
     FrmMain w;
     w.setEndProgram([] {});
     w.load();
     w.show();
     settle();
     const long before = statusKb("VmRSS:");
-    const QString page = generatePage(qint64(mb) * 1000 * 1000);
-    const QByteArray file = TextCodec::encode(page);
-    const qint64 utf8 = page.toUtf8().size();
-    const QString text = TextCodec::joinedText(TextCodec::decode(file).text);
-    w.editor()->setWholeText(text);
+    prompts.nextPath = projectPath;
+    w.editor()->setModified(false);
+    w.projectController()->openProject();
     settle();
     const long peak = statusKb("VmHWM:");
-    std::printf("%ld %ld %lld\n", before, peak, utf8);
+    const long utf8 = w.editor()->length();
+    std::fprintf(stderr, "memory: before %ld kB, after open %ld kB, peak %ld kB\n", before, statusKb("VmRSS:"), peak);
+    std::printf("%ld %ld %ld\n", before, peak, utf8);
+    setPrompts(nullptr);
     return 0;
 }
 
@@ -205,7 +254,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == QLatin1String("--memory-child"))
-        return memoryChild(args[2].toInt());
+        return memoryChild(args[2]);
 
     QList<int> sizes = {1, 10, 50};
     const int sizesAt = args.indexOf(QStringLiteral("--sizes"));
@@ -237,6 +286,7 @@ int main(int argc, char *argv[]) {
 
     for (int mb : sizes) {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);
+        benchOpenSave(w, benchPrompts, page, mb);
         benchInsert(w, page, mb);
         benchPreview(w, page, mb, direct);
         benchScroll(w, page, mb);
@@ -244,9 +294,15 @@ int main(int argc, char *argv[]) {
 
     // Peak memory with the largest page open, in a fresh process.
     const int largest = sizes.isEmpty() ? 50 : sizes.last();
+    QTemporaryDir memoryDir;
+    const QString pgw = memoryDir.filePath(QStringLiteral("m.pgw"));
+    const QString pgj = memoryDir.filePath(QStringLiteral("m.pgj"));
+    writeFileAtomically(pgw, TextCodec::record(generatePage(qint64(largest) * 1000 * 1000)));
+    writeFileAtomically(pgj, ProjectFiles::projectFileBytes({QStringLiteral("m"), QStringLiteral("GB2312"), pgw}));
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), QString::number(largest)});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), pgj});
     child.waitForFinished(300000);
+    std::fputs(child.readAllStandardError().constData(), stderr);
     const QList<QByteArray> mem = child.readAllStandardOutput().trimmed().split(' ');
     if (mem.size() == 3) {
         const double beforeMb = mem[0].toLong() / 1024.0, peakMb = mem[1].toLong() / 1024.0;

@@ -28,6 +28,23 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32);
 }
 
+void CodeEditor::beginLoad() {
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_CLEARALL);
+}
+
+void CodeEditor::appendLoaded(QStringView piece) {
+    const QByteArray bytes = piece.toUtf8();
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+}
+
+void CodeEditor::endLoad() {
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    setModified(false);
+}
+
 void CodeEditor::setWholeText(const QString &text) {
     setText(text);
 }

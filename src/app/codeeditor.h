@@ -22,6 +22,13 @@ public:
     // Puts a text right after the selection (or at the caret); the selection itself stays.
     void insertAfterSelection(const QString &text);
 
+    // Loading a large text in pieces, without holding it whole in memory: beginLoad() empties
+    // the editor, appendLoaded() adds a piece, endLoad() makes the result the unmodified,
+    // un-undoable start of editing with the caret at the top.
+    void beginLoad();
+    void appendLoaded(QStringView piece);
+    void endLoad();
+
     long positionOfOffset(int offset) const;
     int offsetOfPosition(long position) const;
 

@@ -46,6 +46,7 @@ FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(2000);
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &FrmLoad::timerFired);
 }
 

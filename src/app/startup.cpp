@@ -8,10 +8,19 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdlib>
 #include <unistd.h>
 
 void prepareProcess() {
+#ifdef __GLIBC__
+    // Large pages pass through big temporary buffers while they are opened and saved. Serve every
+    // block of a megabyte or more straight from the system, so that it goes back when freed
+    // instead of staying in the heap for the rest of the run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 #ifdef Q_OS_UNIX
     // The browser engine refuses to start its sandbox as root; run without it there only.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {

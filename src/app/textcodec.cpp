@@ -1,5 +1,6 @@
 #include "textcodec.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -154,6 +155,102 @@ QString joinedText(QStringView text) {
     if (start < n)
         joined.append(text.mid(start));
     return joined;
+}
+
+void LineJoiner::feed(QByteArrayView bytes) {
+    // Cut after the last LF: an LF byte never occurs inside a GB18030 character, and a CR before
+    // it stays in the same piece, so every piece is whole characters and whole line ends.
+    const qsizetype lastLf = bytes.lastIndexOf('\n');
+    if (lastLf < 0) {
+        m_pending.append(bytes);
+        return;
+    }
+    if (m_pending.isEmpty()) {
+        process(bytes.first(lastLf + 1));
+    } else {
+        m_pending.append(bytes.first(lastLf + 1));
+        process(m_pending);
+        m_pending.clear();
+    }
+    m_pending.append(bytes.sliced(lastLf + 1));
+}
+
+void LineJoiner::finish() {
+    if (!m_pending.isEmpty()) {
+        process(m_pending);
+        m_pending.clear();
+    }
+    // The last line's line end is not part of the text; the ones before it become CR LF.
+    if (m_started && m_lineEnds > 1) {
+        QString ends;
+        for (qsizetype i = 1; i < m_lineEnds; ++i)
+            ends += crlf;
+        m_sink(ends);
+    }
+    m_lineEnds = 0;
+}
+
+void LineJoiner::process(QByteArrayView bytes) {
+    const Decoded decoded = decode(bytes);
+    m_hadErrors = m_hadErrors || decoded.hadErrors;
+    const QString &text = decoded.text;
+    QString out;
+    out.reserve(text.size() + text.size() / 32);
+    qsizetype runStart = -1; // start of the current run of line text
+    auto flushRun = [&](qsizetype end) {
+        if (runStart >= 0) {
+            out.append(QStringView(text).sliced(runStart, end - runStart));
+            runStart = -1;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            flushRun(i);
+            ++m_lineEnds;
+            m_lastWasCr = true;
+            continue;
+        }
+        if (c == u'\n' && m_lastWasCr) {
+            m_lastWasCr = false; // the LF of a CR LF
+            continue;
+        }
+        m_lastWasCr = false;
+        if (runStart < 0) {
+            // Text follows: the line ends held back separate it from what came before, unless
+            // nothing has been handed out yet (empty lines at the start vanish).
+            if (m_started)
+                for (qsizetype k = 0; k < m_lineEnds; ++k)
+                    out += crlf;
+            m_lineEnds = 0;
+            m_started = true;
+            runStart = i;
+        }
+    }
+    flushRun(text.size());
+    if (!out.isEmpty())
+        m_sink(out);
+}
+
+StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink) {
+    StreamResult result;
+    LineJoiner joiner(sink);
+    constexpr qint64 blockSize = 1 << 20;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = device.read(block.data(), blockSize);
+        if (n < 0) {
+            result.ok = false;
+            result.error = device.errorString();
+            break;
+        }
+        if (n == 0)
+            break;
+        joiner.feed(QByteArrayView(block.constData(), n));
+    }
+    joiner.finish();
+    result.hadErrors = joiner.hadErrors();
+    return result;
 }
 
 } // namespace TextCodec

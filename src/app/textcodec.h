@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QIODevice;
 
 // All text files of the program (project, page, exported page, bin.html, fav.dat) go through
 // this module. Files are GB18030: byte-identical to the Chinese legacy code page (936) for
@@ -38,5 +41,38 @@ QString joinLines(const QStringList &lines);
 
 // splitLines followed by joinLines, in one pass and without building the list.
 QString joinedText(QStringView text);
+
+// Decodes bytes piece by piece and joins their lines exactly as joinedText() does, handing the
+// joined text out in pieces, so that a large file never has to be held whole as bytes and as
+// text at the same time. Bytes may be fed in any split.
+class LineJoiner {
+public:
+    using Sink = std::function<void(QStringView piece)>;
+    explicit LineJoiner(Sink sink) : m_sink(std::move(sink)) {}
+
+    void feed(QByteArrayView bytes);
+    // Hands out what is left; the text ends without the last line's line end.
+    void finish();
+    bool hadErrors() const { return m_hadErrors; }
+
+private:
+    void process(QByteArrayView bytes);
+
+    Sink m_sink;
+    QByteArray m_pending;       // bytes after the last LF seen
+    bool m_started = false;     // a non-empty line has been handed out
+    qsizetype m_lineEnds = 0;   // line ends held back until more text follows
+    bool m_lastWasCr = false;   // the previous character was a CR (its LF belongs to it)
+    bool m_hadErrors = false;
+};
+
+struct StreamResult {
+    bool ok = true;         // false when the device failed while reading
+    QString error;          // the reason when not ok
+    bool hadErrors = false; // some bytes could not be read and became U+FFFD
+};
+
+// Reads a whole device through a LineJoiner, handing the joined text to `sink` in pieces.
+StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink);
 
 } // namespace TextCodec

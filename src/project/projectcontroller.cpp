@@ -7,11 +7,13 @@
 #include "app/launcher.h"
 #include "app/programfolder.h"
 #include "app/prompts.h"
+#include "app/textcodec.h"
 #include "frmzf.h"
 #include "projectfiles.h"
 #include "wrappage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
 
@@ -153,28 +155,38 @@ void ProjectController::openProject() {
     state.projectPath = path;
     m_window->applyCaption(false);
 
-    // The opened page replaces the editor's text entirely; it is read, decoded and joined in
-    // one pass and set once.
+    // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
+    // by piece straight into the editor, so a large page is never held whole as bytes and as text
+    // at once; the window keeps painting meanwhile, but takes no input until the page is in.
     CodeEditor *editor = m_window->editor();
-    editor->setWholeText(QString());
-    editor->setModified(false);
-    ProjectFiles::PageReadResult page;
+    bool hadErrors = false;
     {
         BusyCursor busy;
-        QByteArray pageBytes;
-        error = readWholeFile(state.pagePath, pageBytes);
-        if (error.isEmpty()) {
-            page = ProjectFiles::readPageFile(pageBytes);
-            pageBytes.clear();
-            editor->setWholeText(page.text);
-            editor->setModified(false);
+        editor->beginLoad();
+        QFile file(state.pagePath);
+        if (file.open(QIODevice::ReadOnly)) {
+            QElapsedTimer sincePaint;
+            sincePaint.start();
+            const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
+                editor->appendLoaded(piece);
+                if (sincePaint.elapsed() > 250) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sincePaint.restart();
+                }
+            });
+            if (!read.ok)
+                error = read.error;
+            hadErrors = read.hadErrors;
+        } else {
+            error = file.errorString();
         }
+        editor->endLoad();
     }
     if (!error.isEmpty()) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
-    if (page.hadErrors)
+    if (hadErrors)
         prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
                                          "如果保存此页面，这些字节将以替换字符保存。")
                               .arg(state.pagePath),

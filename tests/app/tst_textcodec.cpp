@@ -1,6 +1,8 @@
 #include "app/textcodec.h"
 #include "support/testmain.h"
 
+#include <QBuffer>
+
 class TestTextCodec : public QObject {
     Q_OBJECT
 private slots:
@@ -95,6 +97,8 @@ void TestTextCodec::joinsLines_data() {
     QTest::newRow("lone LF stays") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
     QTest::newRow("trailing empty line kept") << QStringLiteral("a\r\n\r\n") << QStringLiteral("a\r\n");
     QTest::newRow("only empty lines") << QStringLiteral("\r\n\r\r\n") << QString();
+    QTest::newRow("many empty lines in the middle") << QStringLiteral("a\r\n\r\r\n\nb\r") << QStringLiteral("a\r\n\r\n\r\n\nb");
+    QTest::newRow("euro and four-byte chars") << QStringLiteral("€\r\n\u00FF\r") << QStringLiteral("€\r\n\u00FF");
     QTest::newRow("chinese and non-BMP") << QStringLiteral("中\r\n\U00020000") << QStringLiteral("中\r\n\U00020000");
 }
 
@@ -103,6 +107,25 @@ void TestTextCodec::joinsLines() {
     QFETCH(QString, joined);
     QCOMPARE(TextCodec::joinedText(text), joined);
     QCOMPARE(TextCodec::joinLines(TextCodec::splitLines(text)), joined);
+
+    // The streaming joiner gives the same text however the bytes are cut.
+    const QByteArray bytes = TextCodec::encode(text);
+    for (qsizetype step : {qsizetype(1), qsizetype(3), bytes.size() + 1}) {
+        QString streamed;
+        TextCodec::LineJoiner joiner([&](QStringView piece) { streamed += piece; });
+        for (qsizetype i = 0; i < bytes.size(); i += step)
+            joiner.feed(QByteArrayView(bytes).sliced(i, qMin(step, bytes.size() - i)));
+        joiner.finish();
+        QCOMPARE(streamed, joined);
+        QVERIFY(!joiner.hadErrors());
+    }
+    QBuffer device;
+    device.setData(bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QString read;
+    const TextCodec::StreamResult result = TextCodec::readJoined(device, [&](QStringView piece) { read += piece; });
+    QVERIFY(result.ok);
+    QCOMPARE(read, joined);
 }
 
 void TestTextCodec::recordEndsInCrLf() {
