@@ -28,8 +28,20 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32);
 }
 
+QString CodeEditor::wholeText() const {
+    auto *self = const_cast<CodeEditor *>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    const auto *bytes = reinterpret_cast<const char *>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, length);
+}
+
 void CodeEditor::setWholeText(const QString &text) {
-    setText(text);
+    // Not setText(): SCI_SETTEXT stops at the first zero byte, and a page read from a file may
+    // hold some; everything after it would be gone from the editor and from the next save.
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
 }
 
 long CodeEditor::positionOfOffset(int offset) const {
