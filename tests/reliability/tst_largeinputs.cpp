@@ -29,6 +29,11 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A byte array of a whole literal, zero bytes included.
+template <size_t N> QByteArray literal(const char (&bytes)[N]) {
+    return QByteArray(bytes, qsizetype(N - 1));
+}
+
 // Compares large byte arrays without printing them.
 #define COMPARE_BYTES(actual, expected)                                                                                \
     do {                                                                                                               \
@@ -130,8 +135,8 @@ void TestLargeInputs::pageOfOneHugeLineOpensAndSavesBack() {
 void TestLargeInputs::binaryPageKeepsEveryByteItCanRead_data() {
     QTest::addColumn<QByteArray>("page");
     QTest::newRow("picture") << QByteArray::fromHex("89504e470d0a1a0a0000000d4948445208060000001f15c4890000000a") +
-                                    QByteArray("IDAT\x78\x9c\x63\x00\x01\x00\x00\x05\x00\x01\r\n", 18);
-    QTest::newRow("zero bytes inside text") << QByteArray("<p>a\0b</p>\r\n\0\0<p>\xd6\xd0</p>\r\n", 23);
+                                    literal("IDAT\x78\x9c\x63\x00\x01\x00\x00\x05\x00\x01\r\n");
+    QTest::newRow("zero bytes inside text") << literal("<p>a\0b</p>\r\n\0\0<p>\xd6\xd0</p>\r\n");
     QByteArray everyByte;
     for (int i = 0; i < 256; ++i)
         everyByte += char(i);
