@@ -19,15 +19,24 @@ bool allLinesEndInCrLf(QByteArrayView bytes) {
     return bytes.isEmpty() || bytes.endsWith("\r\n");
 }
 
+// FNV-1a: the same on every machine, so a seed file picks the same path everywhere.
+uint32_t fnv1a(QByteArrayView bytes) {
+    uint32_t hash = 2166136261u;
+    for (const char c : bytes)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QByteArray payload(reinterpret_cast<const char *>(data), qsizetype(size));
-    // A first byte 0xFE puts the rest of the input right after rows that nearly fill the list, so
-    // that the fuzzer also works on files that straddle the row limit.
+    // Inputs that start with 0xFE (one in sixteen of them, picked by their hash, since each costs
+    // as much as thousands of others) go right after rows that nearly fill the list, so that the
+    // fuzzer also works on files that straddle the row limit.
     qsizetype fillerRows = 0;
     QByteArray filler;
-    if (!payload.isEmpty() && uint8_t(payload[0]) == 0xFE) {
+    if (!payload.isEmpty() && uint8_t(payload[0]) == 0xFE && fnv1a(payload) % 16 == 0) {
         payload.remove(0, 1);
         fillerRows = StatementStore::maxStatements - 2;
         filler = QByteArray("x\r\n").repeated(fillerRows);
