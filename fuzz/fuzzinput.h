@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,13 @@ public:
         return text;
     }
     uint8_t nextByte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    // Everything not taken yet, as raw bytes.
+    QByteArray rest()
+    {
+        const QByteArray bytes(reinterpret_cast<const char *>(m_data + m_pos), qsizetype(m_size - m_pos));
+        m_pos = m_size;
+        return bytes;
+    }
 
 private:
     const uint8_t *m_data;

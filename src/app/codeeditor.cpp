@@ -45,8 +45,20 @@ void CodeEditor::endLoad() {
     setModified(false);
 }
 
+QString CodeEditor::wholeText() const {
+    auto *self = const_cast<CodeEditor *>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    const auto *bytes = reinterpret_cast<const char *>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, length);
+}
+
 void CodeEditor::setWholeText(const QString &text) {
-    setText(text);
+    // Not setText(): SCI_SETTEXT stops at the first zero byte, and a page read from a file may
+    // hold some; everything after it would be gone from the editor and from the next save.
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
 }
 
 long CodeEditor::positionOfOffset(int offset) const {
@@ -86,15 +98,25 @@ void CodeEditor::selectRange(int offset, int length) {
 }
 
 void CodeEditor::replaceSelection(const QString &text) {
-    replaceSelectedText(text);
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    replaceRange(start, end, text);
+    // Like typing over a selection: the caret ends after the new text.
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
+}
+
+void CodeEditor::replaceRange(long start, long end, const QString &text) {
+    // With an explicit length, so that a zero byte in the text does not cut it short.
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
 }
 
 void CodeEditor::insertAfterSelection(const QString &text) {
     if (text.isEmpty())
         return;
     const long position = SendScintilla(SCI_GETSELECTIONEND);
-    const QByteArray bytes = text.toUtf8();
-    SendScintilla(SCI_INSERTTEXT, static_cast<unsigned long>(position), bytes.constData());
+    replaceRange(position, position, text);
 }
 
 void CodeEditor::mousePressEvent(QMouseEvent *event) {

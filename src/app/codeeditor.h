@@ -9,7 +9,8 @@ class CodeEditor : public QsciScintilla {
 public:
     explicit CodeEditor(QWidget *parent = nullptr);
 
-    QString wholeText() const { return text(); }
+    // Unlike text() and setText(), these keep zero bytes and everything after them.
+    QString wholeText() const;
     void setWholeText(const QString &text);
 
     // Offset of the selection's start (the caret when nothing is selected).
@@ -39,4 +40,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void replaceRange(long start, long end, const QString &text);
 };

@@ -164,6 +164,8 @@ void TestMainWindow::insertAfterSelection_data() {
                              << "中文网<hr>页";
     QTest::newRow("non-BMP selected") << "a\U00020000b" << 1 << 2 << "X"
                                       << "a\U00020000Xb";
+    QTest::newRow("zero byte kept") << "ab" << 1 << 0 << QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y"))
+                                    << QString(QStringLiteral("ax") + QChar(0) + QStringLiteral("yb"));
     QTest::newRow("insert with CRs") << "ab" << 1 << 0 << "<form>\r\r</form>"
                                      << "a<form>\r\r</form>b";
 }

@@ -1,0 +1,116 @@
+// Any reply bytes to each of the account server's four requests lead to exactly one outcome, the
+// one the reply's words call for; any user name and password travel in their own query fields.
+#include "account/accountprotocol.h"
+#include "app/prompts.h"
+#include "app/textcodec.h"
+#include "fuzzinput.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// The body as the fetch hands it on: decoded, and "OutTime" when there is nothing.
+QString replyText(const QByteArray &body) {
+    const QString text = TextCodec::decode(body).text;
+    return text.isEmpty() ? AccountProtocol::outTime : text;
+}
+
+void requireShowable(const AccountProtocol::Message &message) {
+    require(!message.text.isEmpty());
+    require(message.style == Prompts::Critical || message.style == Prompts::Exclamation ||
+            message.style == Prompts::Information);
+}
+
+// The credentials come back from the URL's query exactly as typed, each in its own field.
+void requireCredentialsIntact(const QString &url, const QString &user, const QString &password, int fields) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    require(parsed.isValid());
+    const QUrlQuery query(parsed);
+    require(query.queryItems().size() == fields);
+    require(query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) == user);
+    require(query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) == password);
+}
+
+void checkReply(const QString &reply) {
+    const bool connected = reply == AccountProtocol::connectedReply;
+    require(AccountProtocol::reachable(reply, QStringLiteral("1234")) == connected);
+    require(!AccountProtocol::reachable(reply, AccountProtocol::outTime));
+    require(!AccountProtocol::reachable(reply, QStringLiteral("Error")));
+}
+
+void usageReply(const QString &reply) {
+    const bool refused = reply == AccountProtocol::outTime || reply == QLatin1String("Error");
+    require(AccountProtocol::reachable(AccountProtocol::connectedReply, reply) == !refused);
+    require(!AccountProtocol::reachable(reply, reply) || reply == AccountProtocol::connectedReply);
+}
+
+void loginReply(const QString &reply) {
+    using Outcome = AccountProtocol::LoginOutcome;
+    const QString word = reply.toLower();
+    const Outcome outcome = AccountProtocol::loginOutcome(reply);
+    require((outcome == Outcome::SignedIn) == (word == QLatin1String("okay")));
+    require((outcome == Outcome::WrongCredentials) == (word == QLatin1String("no")));
+    require((outcome == Outcome::TimedOut) == (word == QLatin1String("outtime")));
+    require(outcome == Outcome::SignedIn || outcome == Outcome::WrongCredentials || outcome == Outcome::TimedOut ||
+            outcome == Outcome::Unknown);
+    const AccountProtocol::Message message = AccountProtocol::loginMessage(outcome);
+    requireShowable(message);
+    // Only a sign-in is good news.
+    require((message.style == Prompts::Information) == (outcome == Outcome::SignedIn));
+}
+
+void registerReply(const QString &reply) {
+    using Outcome = AccountProtocol::RegisterOutcome;
+    const QString word = reply.toLower();
+    const Outcome outcome = AccountProtocol::registerOutcome(reply);
+    require((outcome == Outcome::Added) == (word == QLatin1String("added")));
+    require((outcome == Outcome::NameTaken) == (word == QLatin1String("username existed")));
+    require((outcome == Outcome::PasswordTooShort) == (word == QLatin1String("null password length")));
+    require((outcome == Outcome::TimedOut) == (word == QLatin1String("outtime")));
+    require(outcome == Outcome::Added || outcome == Outcome::NameTaken || outcome == Outcome::PasswordTooShort ||
+            outcome == Outcome::TimedOut || outcome == Outcome::Unknown);
+    const AccountProtocol::Message message = AccountProtocol::registerMessage(outcome);
+    requireShowable(message);
+    require((message.style == Prompts::Information) == (outcome == Outcome::Added));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QString base = QStringLiteral("http://127.0.0.1:8080/account/");
+    FuzzInput input(data, size);
+    const uint8_t request = input.nextByte() % 4;
+    QString user;
+    QString password;
+    if (request >= 2) {
+        user = input.nextText();
+        password = input.nextText();
+    }
+    const QString reply = replyText(input.rest());
+    require(!reply.isEmpty());
+
+    switch (request) {
+    case 0:
+        checkReply(reply);
+        break;
+    case 1:
+        usageReply(reply);
+        break;
+    case 2:
+        requireCredentialsIntact(AccountProtocol::loginUrl(base, user, password), user, password, 2);
+        loginReply(reply);
+        break;
+    default:
+        requireCredentialsIntact(AccountProtocol::registerUrl(base, user, password), user, password, 3);
+        registerReply(reply);
+        break;
+    }
+    return 0;
+}
