@@ -1,6 +1,5 @@
 #include "previewview.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QWebEngineProfile>
@@ -24,15 +23,13 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // The engine reads the file as it needs it; it is not copied into memory first.
+        auto *file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto *buffer = new QBuffer(job);
-        buffer->setData(file.readAll());
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html;charset=GB18030"), buffer);
+        job->reply(QByteArrayLiteral("text/html;charset=GB18030"), file);
     }
 };
 
