@@ -2,36 +2,25 @@
 
 #include "app/appstate.h"
 #include "app/frmmain.h"
+#include "app/singlewindow.h"
 #include "frmlogin.h"
 #include "frmusermain.h"
-
-namespace {
-
-void bringForward(QWidget *window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
 
 AccountController::AccountController(FrmMain *window) : QObject(window), m_window(window) {}
 
 void AccountController::userManagement() {
     if (appState().signedIn) {
-        if (!m_user)
-            m_user = new FrmUserMain;
-        bringForward(m_user);
+        showOnce(m_user, [] { return new FrmUserMain; });
         return;
     }
-    if (!m_login) {
-        m_login = new FrmLogin;
-        connect(m_login, &FrmLogin::signedIn, m_window, &FrmMain::showWelcome);
+    showOnce(m_login, [this] {
+        auto *login = new FrmLogin;
+        connect(login, &FrmLogin::signedIn, m_window, &FrmMain::showWelcome);
         // A window closed during an exchange lives on until the exchange unwinds; it is
         // forgotten at once so that the next 用户管理 makes a fresh one.
-        connect(m_login, &FrmLogin::closed, this, [this] { m_login.clear(); });
-    }
-    bringForward(m_login);
+        connect(login, &FrmLogin::closed, this, [this] { m_login.clear(); });
+        return login;
+    });
 }
 
 FrmLogin *AccountController::loginWindow() const {

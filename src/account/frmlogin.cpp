@@ -125,32 +125,51 @@ void FrmLogin::finishExchange() {
         deleteLater();
 }
 
-void FrmLogin::signIn() {
-    if (m_busy)
-        return;
+bool FrmLogin::fieldsFilled() {
     if (m_text1->text().isEmpty() || m_text2->text().isEmpty()) {
         showEmptyFieldWarning();
-        return;
+        return false;
     }
+    return true;
+}
+
+std::optional<QString> FrmLogin::exchangeWithServer(const AccountProtocol::Message &unreachable,
+                                                    RequestUrl requestUrl) {
     setBusy(true);
     bool abandoned = false;
     const bool reachable = serverReachable(abandoned);
-    if (abandoned)
-        return finishExchange();
+    if (abandoned) {
+        finishExchange();
+        return std::nullopt;
+    }
     if (!reachable) {
-        showMessage(AccountProtocol::loginUnreachableMessage());
-        return finishExchange();
+        showMessage(unreachable);
+        finishExchange();
+        return std::nullopt;
     }
 
-    const QString url = AccountProtocol::loginUrl(appState().serverBase, m_text1->text(), m_text2->text());
+    // Built only now: the fields may have changed while the server was checked.
+    const QString url = requestUrl(appState().serverBase, m_text1->text(), m_text2->text());
     const QString reply = fetchText(url, abandoned);
-    if (abandoned)
-        return finishExchange();
+    if (abandoned) {
+        finishExchange();
+        return std::nullopt;
+    }
+    return reply;
+}
+
+void FrmLogin::signIn() {
+    if (m_busy || !fieldsFilled())
+        return;
+    const std::optional<QString> reply =
+        exchangeWithServer(AccountProtocol::loginUnreachableMessage(), &AccountProtocol::loginUrl);
+    if (!reply)
+        return;
 
     m_label3->setText(AccountProtocol::signingInText);
     m_label3->adjustSize();
     m_label3->show();
-    const AccountProtocol::LoginOutcome outcome = AccountProtocol::loginOutcome(reply);
+    const AccountProtocol::LoginOutcome outcome = AccountProtocol::loginOutcome(*reply);
     showMessage(AccountProtocol::loginMessage(outcome));
     m_label3->hide();
     if (outcome == AccountProtocol::LoginOutcome::SignedIn) {
@@ -166,32 +185,18 @@ void FrmLogin::signIn() {
 }
 
 void FrmLogin::registerUser() {
-    if (m_busy)
+    if (m_busy || !fieldsFilled())
         return;
-    if (m_text1->text().isEmpty() || m_text2->text().isEmpty()) {
-        showEmptyFieldWarning();
-        return;
-    }
     if (!AccountProtocol::passwordLengthAccepted(m_text2->text())) {
         showMessage(AccountProtocol::passwordLengthMessage());
         return;
     }
-    setBusy(true);
-    bool abandoned = false;
-    const bool reachable = serverReachable(abandoned);
-    if (abandoned)
-        return finishExchange();
-    if (!reachable) {
-        showMessage(AccountProtocol::registerUnreachableMessage());
-        return finishExchange();
-    }
+    const std::optional<QString> reply =
+        exchangeWithServer(AccountProtocol::registerUnreachableMessage(), &AccountProtocol::registerUrl);
+    if (!reply)
+        return;
 
-    const QString url = AccountProtocol::registerUrl(appState().serverBase, m_text1->text(), m_text2->text());
-    const QString reply = fetchText(url, abandoned);
-    if (abandoned)
-        return finishExchange();
-
-    const AccountProtocol::RegisterOutcome outcome = AccountProtocol::registerOutcome(reply);
+    const AccountProtocol::RegisterOutcome outcome = AccountProtocol::registerOutcome(*reply);
     showMessage(AccountProtocol::registerMessage(outcome));
     finishExchange();
     if (outcome == AccountProtocol::RegisterOutcome::Added)

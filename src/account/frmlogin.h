@@ -1,8 +1,10 @@
 #pragma once
 
+#include "accountprotocol.h"
 #include "webfetch.h"
 
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,13 @@ protected:
 
 private:
     void showEmptyFieldWarning();
+    // False, with the warning shown, while the name or the password is empty.
+    bool fieldsFilled();
+    using RequestUrl = QString (*)(const QString &serverBase, const QString &userName, const QString &password);
+    // The part sign-in and registration share: marks the window busy, checks the server and
+    // fetches the request the fields make. No reply when the window was closed meanwhile or the
+    // server was out of reach (the user has been told); the exchange is then already finished.
+    std::optional<QString> exchangeWithServer(const AccountProtocol::Message &unreachable, RequestUrl requestUrl);
     // Both checks of the server; false when it cannot be reached or the window was closed.
     bool serverReachable(bool &abandoned);
     // The reply text for a request; a request that could not be made counts as no reply.

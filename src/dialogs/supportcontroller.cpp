@@ -1,17 +1,10 @@
 #include "supportcontroller.h"
 
 #include "app/frmmain.h"
+#include "app/singlewindow.h"
 #include "frmabout.h"
 #include "frmbug.h"
 #include "frmzz.h"
-
-namespace {
-void bringForward(QWidget *window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-} // namespace
 
 SupportController::SupportController(FrmMain *window) : QObject(window), m_window(window) {}
 
@@ -22,25 +15,24 @@ SupportController::~SupportController() {
 }
 
 void SupportController::showAbout() {
-    if (!m_about) {
-        m_about = new FrmAbout;
-        m_about->load();
-    }
-    bringForward(m_about);
+    showOnce(
+        m_about, [] { return new FrmAbout; }, [](FrmAbout *about) { about->load(); });
 }
 
 void SupportController::showBugReport() {
-    if (!m_bugReport)
-        m_bugReport = new FrmBUG;
-    bringForward(m_bugReport);
+    showOnce(m_bugReport, [] { return new FrmBUG; });
 }
 
 void SupportController::showSponsor() {
-    if (!m_sponsor)
-        m_sponsor = new FrmZZ;
-    bringForward(m_sponsor);
+    showOnce(m_sponsor, [] { return new FrmZZ; });
 }
 
-FrmAbout *SupportController::aboutWindow() const { return m_about; }
-FrmBUG *SupportController::bugReportWindow() const { return m_bugReport; }
-FrmZZ *SupportController::sponsorWindow() const { return m_sponsor; }
+FrmAbout *SupportController::aboutWindow() const {
+    return m_about;
+}
+FrmBUG *SupportController::bugReportWindow() const {
+    return m_bugReport;
+}
+FrmZZ *SupportController::sponsorWindow() const {
+    return m_sponsor;
+}

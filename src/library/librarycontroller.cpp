@@ -1,6 +1,7 @@
 #include "librarycontroller.h"
 
 #include "app/frmmain.h"
+#include "app/singlewindow.h"
 #include "frmmyyuju.h"
 
 LibraryController::LibraryController(FrmMain *window) : QObject(window), m_window(window) {}
@@ -14,15 +15,15 @@ FrmMyYuJu *LibraryController::libraryWindow() const {
 }
 
 void LibraryController::showLibrary() {
-    if (!m_library) {
-        // Top-level and without an owner: the main window stays usable while it is open.
-        m_library = new FrmMyYuJu;
-        connect(m_library, &FrmMyYuJu::insertRequested, m_window, &FrmMain::insertAfterSelection);
-        m_library->load();
-    }
-    m_library->show();
-    m_library->raise();
-    m_library->activateWindow();
+    showOnce(
+        m_library,
+        [this] {
+            // Top-level and without an owner: the main window stays usable while it is open.
+            auto *library = new FrmMyYuJu;
+            connect(library, &FrmMyYuJu::insertRequested, m_window, &FrmMain::insertAfterSelection);
+            return library;
+        },
+        [](FrmMyYuJu *library) { library->load(); });
 }
 
 bool LibraryController::prepareToExit() {

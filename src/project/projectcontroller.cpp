@@ -7,6 +7,7 @@
 #include "app/launcher.h"
 #include "app/programfolder.h"
 #include "app/prompts.h"
+#include "app/singlewindow.h"
 #include "app/textcodec.h"
 #include "frmzf.h"
 #include "projectfiles.h"
@@ -231,11 +232,7 @@ void ProjectController::askTitle() {
 }
 
 void ProjectController::showEncodingWindow() {
-    if (!m_encodingWindow)
-        m_encodingWindow = new FrmZF(&m_chosenCharset);
-    m_encodingWindow->show();
-    m_encodingWindow->raise();
-    m_encodingWindow->activateWindow();
+    showOnce(m_encodingWindow, [this] { return new FrmZF(&m_chosenCharset); });
 }
 
 bool ProjectController::confirmDiscardChanges() {

@@ -7,7 +7,7 @@
 #include "app/programfolder.h"
 #include "app/textcodec.h"
 #include "scriptedserver.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
 #include <QLabel>
@@ -40,10 +40,8 @@ private:
     // Signs in through the sign-in window; the window closes itself.
     void signIn(const QString &name);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedServer> m_server;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<FrmMain> m_window;
+    MainWindowFixture m_fx;
 };
 
 void TestAccountController::initTestCase() {
@@ -51,34 +49,28 @@ void TestAccountController::initTestCase() {
 }
 
 void TestAccountController::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    setProgramFolderForTesting(m_dir->path());
     m_server = std::make_unique<ScriptedServer>();
     m_server->setAnswer("/CheckConnect.html", ScriptedServer::reply(TextCodec::encode(u"网络已连接上")));
     m_server->setAnswer("/Show_UsageCode.asp", ScriptedServer::reply("1"));
     m_server->setAnswer("/login.asp", ScriptedServer::reply("okay"));
     m_server->setAnswer("/reg.asp", ScriptedServer::reply("added"));
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window = std::make_unique<FrmMain>();
-    m_window->setEndProgram([] {});
-    m_window->load();
+    MainWindowSetup setup;
+    setup.show = false; // shown once it talks to this server
+    m_fx.setUp(setup);
     appState().serverBase = m_server->base();
     appState().userName.clear();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fx.show();
 }
 
 void TestAccountController::cleanup() {
     delete loginWindow();
     delete userWindow();
-    m_window.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
     m_server.reset();
 }
 
 void TestAccountController::userManagement() {
-    m_window->findChild<QAction *>(QStringLiteral("mlogin"))->trigger();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mlogin"))->trigger();
 }
 
 FrmLogin *TestAccountController::loginWindow() const {
@@ -103,7 +95,7 @@ void TestAccountController::signIn(const QString &name) {
     QVERIFY(login);
     login->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(name);
     login->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
-    m_prompts->expectMessage(QStringLiteral("登录成功！"));
+    m_fx.prompts().expectMessage(QStringLiteral("登录成功！"));
     login->signIn();
     QTRY_VERIFY(!loginWindow());
 }
@@ -127,13 +119,13 @@ void TestAccountController::signInShowsWelcomeOnBothTabs() {
     QCOMPARE(appState().userName, QStringLiteral(" 小明 "));
     const QString caption = QStringLiteral("欢迎！ 小明  点击退出");
     for (int tab : {0, 1}) {
-        m_window->tabStrip()->setCurrentIndex(tab);
-        ClickLabel *label = m_window->welcomeLabel(tab);
+        m_fx.window()->tabStrip()->setCurrentIndex(tab);
+        ClickLabel *label = m_fx.window()->welcomeLabel(tab);
         QVERIFY(label->isVisible());
         QCOMPARE(label->text(), caption);
     }
-    QCOMPARE(m_window->welcomeLabel(0)->objectName(), QStringLiteral("wel_exit"));
-    QCOMPARE(m_window->welcomeLabel(1)->objectName(), QStringLiteral("wel_exit2"));
+    QCOMPARE(m_fx.window()->welcomeLabel(0)->objectName(), QStringLiteral("wel_exit"));
+    QCOMPARE(m_fx.window()->welcomeLabel(1)->objectName(), QStringLiteral("wel_exit2"));
 }
 
 void TestAccountController::userWindowGreetsOnce() {
@@ -169,12 +161,12 @@ void TestAccountController::clickOnEitherLabelSignsOut() {
     FrmUserMain *user = userWindow();
     QVERIFY(user);
     const int requests = m_server->requests().size();
-    m_window->tabStrip()->setCurrentIndex(tab);
-    QTest::mouseClick(m_window->welcomeLabel(tab), Qt::LeftButton);
+    m_fx.window()->tabStrip()->setCurrentIndex(tab);
+    QTest::mouseClick(m_fx.window()->welcomeLabel(tab), Qt::LeftButton);
     QVERIFY(!appState().signedIn);
     QCOMPARE(appState().userName, QStringLiteral("alice"));
-    QVERIFY(m_window->welcomeLabel(0)->isHidden());
-    QVERIFY(m_window->welcomeLabel(1)->isHidden());
+    QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
+    QVERIFY(m_fx.window()->welcomeLabel(1)->isHidden());
     QCOMPARE(m_server->requests().size(), requests); // signing out asks the server nothing
     QCOMPARE(userWindow(), user);
     QCOMPARE(user->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("alice"));
@@ -186,7 +178,7 @@ void TestAccountController::userWindowKeepsItsName() {
     signIn(QStringLiteral("alice"));
     userManagement();
     QPointer<FrmUserMain> first = userWindow();
-    m_window->accountController()->signOut();
+    m_fx.window()->accountController()->signOut();
     signIn(QStringLiteral("bob"));
     userManagement();
     QCOMPARE(userWindow(), first.data());
@@ -203,11 +195,11 @@ void TestAccountController::registrationLeavesSignedOut() {
     QPointer<FrmLogin> login = loginWindow();
     login->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("carol"));
     login->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
-    m_prompts->expectMessage(QStringLiteral("注册成功！"));
+    m_fx.prompts().expectMessage(QStringLiteral("注册成功！"));
     login->registerUser();
     QTRY_VERIFY(login.isNull());
     QVERIFY(!appState().signedIn);
-    QVERIFY(m_window->welcomeLabel(0)->isHidden());
+    QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
     userManagement();
     FrmLogin *again = loginWindow();
     QVERIFY(again);

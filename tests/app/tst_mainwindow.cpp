@@ -4,7 +4,8 @@
 #include "app/frmmain.h"
 #include "app/previewview.h"
 #include "app/twips.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QClipboard>
@@ -18,11 +19,6 @@
 #include <memory>
 
 namespace {
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString renderedText(QWebEngineView *view) {
     QString result;
     bool done = false;
@@ -56,53 +52,40 @@ private slots:
     void rightClickShowsEditMenu();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FrmMain> m_window;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    int m_ended = 0;
+    MainWindowFixture m_fx;
 };
 
 void TestMainWindow::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window = std::make_unique<FrmMain>();
-    m_ended = 0;
-    m_window->setEndProgram([this] { ++m_ended; });
-    m_window->load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fx.setUp();
 }
 
 void TestMainWindow::cleanup() {
-    m_window.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
 }
 
 void TestMainWindow::startValues() {
     const AppState &s = appState();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
+    QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
     QCOMPARE(s.pjtitle, QStringLiteral("新工程"));
     QCOMPARE(s.charset, QStringLiteral("GB2312"));
     QCOMPARE(s.versionLabel, QStringLiteral("Build 2600"));
     QVERIFY(!s.ars);
     QVERIFY(!s.signedIn);
     QVERIFY(s.serverBase.endsWith(u'/'));
-    const QString text = m_window->editor()->wholeText();
+    const QString text = m_fx.window()->editor()->wholeText();
     QCOMPARE(text.toUtf8(), QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r").toUtf8());
     QVERIFY(text.endsWith(u'\r'));
-    QCOMPARE(m_window->tabStrip()->currentIndex(), 0);
+    QCOMPARE(m_fx.window()->tabStrip()->currentIndex(), 0);
 }
 
 void TestMainWindow::widgetsAndMenus() {
     for (const char *name :
          {"codebox", "codepreview", "userkj", "projectinfo", "XTab1", "wel_exit", "wel_exit2", "Label1", "Label2"})
-        QVERIFY2(m_window->findChild<QWidget *>(QString::fromLatin1(name)), name);
-    QVERIFY(m_window->welcomeLabel(0)->isHidden());
-    QVERIFY(m_window->welcomeLabel(1)->isHidden());
+        QVERIFY2(m_fx.window()->findChild<QWidget *>(QString::fromLatin1(name)), name);
+    QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
+    QVERIFY(m_fx.window()->welcomeLabel(1)->isHidden());
 
-    auto *palette = m_window->findChild<QListWidget *>(QStringLiteral("userkj"));
+    auto *palette = m_fx.window()->findChild<QListWidget *>(QStringLiteral("userkj"));
     QStringList items;
     for (int i = 0; i < palette->count(); ++i) {
         items << palette->item(i)->text();
@@ -110,7 +93,7 @@ void TestMainWindow::widgetsAndMenus() {
     }
     QCOMPARE(items, (QStringList{"Br", "Button", "TextField", "Email", "File", "Picture", "Flash(None)", "Form",
                                  "Label", "HyperLink"}));
-    auto *properties = m_window->findChild<QListWidget *>(QStringLiteral("projectinfo"));
+    auto *properties = m_fx.window()->findChild<QListWidget *>(QStringLiteral("projectinfo"));
     QCOMPARE(properties->count(), 2);
     QCOMPARE(properties->item(1)->text(), QStringLiteral("字符编码"));
 
@@ -131,13 +114,13 @@ void TestMainWindow::widgetsAndMenus() {
                                                          {"mBUG", "提交BUG"},
                                                          {"mAbout", "关于(&A)"}};
     for (const auto &[name, caption] : actions) {
-        auto *action = m_window->findChild<QAction *>(QString::fromLatin1(name));
+        auto *action = m_fx.window()->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->isEnabled(), QByteArray(name) != "mMyYUJU");
     }
     QStringList menus;
-    for (QAction *a : m_window->menuBar()->actions())
+    for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "帮助(&H)"}));
 }
@@ -176,12 +159,12 @@ void TestMainWindow::insertAfterSelection() {
     QFETCH(int, length);
     QFETCH(QString, insert);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(text);
     editor->selectRange(offset, length);
     QCOMPARE(editor->caretOffset(), offset);
     QCOMPARE(editor->selectionLength(), length);
-    m_window->insertAfterSelection(insert);
+    m_fx.window()->insertAfterSelection(insert);
     QCOMPARE(editor->wholeText(), expected);
     // One undo step takes it back.
     editor->undo();
@@ -190,7 +173,7 @@ void TestMainWindow::insertAfterSelection() {
 
 void TestMainWindow::offsetsCountUtf16AndKeepLineBreaks() {
     const QString text = QStringLiteral("中\r\n文\r€\n\U00020000x\r\n");
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(text);
     QCOMPARE(editor->wholeText(), text);
     for (int start = 0; start <= text.size(); ++start) {
@@ -210,7 +193,7 @@ void TestMainWindow::characterCountsMatchTheLibrary() {
     // The editor answers counts from the start of the page from its line index; a plain
     // component without that index counts byte by byte. Both must agree everywhere.
     const QString text = QStringLiteral("ab\r\n中文\r€\n\U00020000x\r\n\r\nlast");
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(text);
     QsciScintilla plain;
     plain.setUtf8(true);
@@ -223,26 +206,26 @@ void TestMainWindow::characterCountsMatchTheLibrary() {
 }
 
 void TestMainWindow::cutCopyPaste() {
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     QClipboard *clipboard = QApplication::clipboard();
     editor->setWholeText(QStringLiteral("abc中文def"));
 
     editor->selectRange(3, 2);
-    m_window->copy();
+    m_fx.window()->copy();
     QCOMPARE(clipboard->text(), QStringLiteral("中文"));
     QCOMPARE(editor->wholeText(), QStringLiteral("abc中文def"));
 
-    m_window->cut();
+    m_fx.window()->cut();
     QCOMPARE(clipboard->text(), QStringLiteral("中文"));
     QCOMPARE(editor->wholeText(), QStringLiteral("abcdef"));
 
     editor->selectRange(0, 1);
-    m_window->paste();
+    m_fx.window()->paste();
     QCOMPARE(editor->wholeText(), QStringLiteral("中文bcdef"));
 
     // Cut with nothing selected: text unchanged, empty text on the clipboard.
     editor->selectRange(2, 0);
-    m_window->cut();
+    m_fx.window()->cut();
     QCOMPARE(editor->wholeText(), QStringLiteral("中文bcdef"));
     QCOMPARE(clipboard->text(), QString());
 
@@ -251,90 +234,90 @@ void TestMainWindow::cutCopyPaste() {
     image->setImageData(QImage(2, 2, QImage::Format_RGB32));
     clipboard->setMimeData(image);
     editor->selectRange(2, 3);
-    m_window->paste();
+    m_fx.window()->paste();
     QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
 
     // The menu entries are the same commands.
     editor->selectRange(0, 2);
-    m_window->findChild<QAction *>(QStringLiteral("mCut"))->trigger();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mCut"))->trigger();
     QCOMPARE(editor->wholeText(), QStringLiteral("ef"));
-    m_window->findChild<QAction *>(QStringLiteral("mZhantie"))->trigger();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mZhantie"))->trigger();
     QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
 }
 
 void TestMainWindow::tabSwitchWritesBinHtml() {
     const QString bin = binHtmlPath();
-    m_window->editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n€"));
-    m_window->tabStrip()->setCurrentIndex(1);
+    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n€"));
+    m_fx.window()->tabStrip()->setCurrentIndex(1);
     QCOMPARE(readFile(bin), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\xa2\xe3\r\n"));
-    m_window->editor()->setWholeText(QStringLiteral("x"));
-    m_window->tabStrip()->setCurrentIndex(0);
+    m_fx.window()->editor()->setWholeText(QStringLiteral("x"));
+    m_fx.window()->tabStrip()->setCurrentIndex(0);
     QCOMPARE(readFile(bin), QByteArray("x\r\n"));
 }
 
 void TestMainWindow::previewShowsChineseAndEuro() {
-    QSignalSpy loaded(m_window->preview(), &QWebEngineView::loadFinished);
-    m_window->editor()->setWholeText(QStringLiteral("<p>价格：100€ 𠀀</p>"));
-    m_window->tabStrip()->setCurrentIndex(1);
+    QSignalSpy loaded(m_fx.window()->preview(), &QWebEngineView::loadFinished);
+    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>价格：100€ 𠀀</p>"));
+    m_fx.window()->tabStrip()->setCurrentIndex(1);
     QVERIFY(loaded.wait(15000));
     QCOMPARE(loaded.last().at(0).toBool(), true);
-    QCOMPARE(renderedText(m_window->preview()), QStringLiteral("价格：100€ 𠀀"));
+    QCOMPARE(renderedText(m_fx.window()->preview()), QStringLiteral("价格：100€ 𠀀"));
 }
 
 void TestMainWindow::unwritablePreviewFileIsReported() {
     // A folder where bin.html should be: the file cannot be written.
     QVERIFY(QDir().mkpath(binHtmlPath()));
-    QVERIFY(!m_window->refreshPreview());
-    QCOMPARE(m_prompts->shown().size(), 1);
-    QVERIFY(m_prompts->shown().first().text.startsWith(QStringLiteral("无法写入预览文件")));
-    QCOMPARE(m_prompts->shown().first().style, int(Prompts::Exclamation));
-    m_prompts->clear(); // the reason's wording varies by system: checked by hand above
+    QVERIFY(!m_fx.window()->refreshPreview());
+    QCOMPARE(m_fx.prompts().shown().size(), 1);
+    QVERIFY(m_fx.prompts().shown().first().text.startsWith(QStringLiteral("无法写入预览文件")));
+    QCOMPARE(m_fx.prompts().shown().first().style, int(Prompts::Exclamation));
+    m_fx.prompts().clear(); // the reason's wording varies by system: checked by hand above
     QDir(binHtmlPath()).removeRecursively();
 }
 
 void TestMainWindow::closeDeletesBinHtmlExitKeepsIt() {
     const QString bin = binHtmlPath();
-    QVERIFY(m_window->refreshPreview());
+    QVERIFY(m_fx.window()->refreshPreview());
     QVERIFY(QFile::exists(bin));
-    m_window->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
-    QCOMPARE(m_ended, 1);
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    QCOMPARE(m_fx.ended(), 1);
     QVERIFY(QFile::exists(bin));
 
-    m_window->close();
-    QCOMPARE(m_ended, 2);
+    m_fx.window()->close();
+    QCOMPARE(m_fx.ended(), 2);
     QVERIFY(!QFile::exists(bin));
 
     // Closing without a bin.html ends silently.
-    m_window->show();
-    m_window->close();
-    QCOMPARE(m_ended, 3);
+    m_fx.window()->show();
+    m_fx.window()->close();
+    QCOMPARE(m_fx.ended(), 3);
 }
 
 void TestMainWindow::resizeRule() {
-    QTabWidget *tabs = m_window->tabStrip();
-    QWidget *client = m_window->centralWidget();
-    m_window->resize(1000, 700);
+    QTabWidget *tabs = m_fx.window()->tabStrip();
+    QWidget *client = m_fx.window()->centralWidget();
+    m_fx.window()->resize(1000, 700);
     QTRY_COMPARE(client->width(), 1000);
     const int right = tabs->geometry().right();
     QCOMPARE(client->width() - 1 - right, twips(210));
-    QCOMPARE(m_window->editor()->width(), tabs->width() - twips(240));
-    QCOMPARE(m_window->editor()->height(), tabs->height() - twips(600));
-    QCOMPARE(m_window->preview()->size(), m_window->editor()->size());
+    QCOMPARE(m_fx.window()->editor()->width(), tabs->width() - twips(240));
+    QCOMPARE(m_fx.window()->editor()->height(), tabs->height() - twips(600));
+    QCOMPARE(m_fx.window()->preview()->size(), m_fx.window()->editor()->size());
 
     // Narrower than the left column: the strip keeps its width, its height still follows.
     const int widthBefore = tabs->width();
-    m_window->resize(100, 600);
+    m_fx.window()->resize(100, 600);
     QTRY_COMPARE(client->width(), 100);
     QCOMPARE(tabs->width(), widthBefore);
     QCOMPARE(tabs->height(), client->height() - twips(330));
 }
 
 void TestMainWindow::rightClickShowsEditMenu() {
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(QStringLiteral("abcdef"));
     editor->selectRange(1, 2);
     QTest::mousePress(editor->viewport(), Qt::RightButton, {}, QPoint(20, 10));
-    QMenu *menu = m_window->editMenu();
+    QMenu *menu = m_fx.window()->editMenu();
     QTRY_VERIFY(menu->isVisible());
     QStringList entries;
     for (QAction *a : menu->actions())

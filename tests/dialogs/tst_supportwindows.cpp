@@ -8,8 +8,8 @@
 #include "dialogs/startsysinfo.h"
 #include "dialogs/supportcontroller.h"
 #include "memoryregistry.h"
+#include "support/mainwindowfixture.h"
 #include "support/recordinglauncher.h"
-#include "support/scriptedprompts.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -36,30 +36,22 @@ private slots:
 private:
     static QList<QWidget *> windowsNamed(const QString &name);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<RecordingLauncher> m_launcher;
-    std::unique_ptr<FrmMain> m_main;
+    MainWindowFixture m_fx;
 };
 
 void TestSupportWindows::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    m_main = std::make_unique<FrmMain>();
-    m_main->setEndProgram([] {});
-    m_main->load();
+    MainWindowSetup setup;
+    setup.recordLaunches = true;
+    setup.show = false;
+    m_fx.setUp(setup);
 }
 
 void TestSupportWindows::cleanup() {
-    m_main.reset(); // takes any window still open with it
+    m_fx.closeWindow(); // takes any window still open with it
     for (const char *name : {"frmAbout", "FrmBUG", "FrmZZ"})
         QVERIFY2(windowsNamed(QString::fromLatin1(name)).isEmpty(), name);
     setRegistry(nullptr);
-    m_launcher.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
 }
 
 QList<QWidget *> TestSupportWindows::windowsNamed(const QString &name) {
@@ -91,7 +83,7 @@ void TestSupportWindows::menuEntryOpensOneWindowAtATime() {
     QFETCH(QString, window);
     QFETCH(QString, caption);
     QFETCH(QSize, client);
-    auto *action = m_main->findChild<QAction *>(entry);
+    auto *action = m_fx.window()->findChild<QAction *>(entry);
     QVERIFY(action);
 
     action->trigger();
@@ -119,8 +111,8 @@ void TestSupportWindows::menuEntryOpensOneWindowAtATime() {
 }
 
 void TestSupportWindows::aboutWindowShowsTitleAndBuild() {
-    m_main->supportController()->showAbout();
-    FrmAbout *about = m_main->supportController()->aboutWindow();
+    m_fx.window()->supportController()->showAbout();
+    FrmAbout *about = m_fx.window()->supportController()->aboutWindow();
     QVERIFY(about);
     const auto text = [about](const char *name) {
         auto *label = about->findChild<QLabel *>(QString::fromLatin1(name));
@@ -145,8 +137,8 @@ void TestSupportWindows::aboutWindowShowsTitleAndBuild() {
 void TestSupportWindows::aboutButtons() {
     MemoryRegistry registry; // no settings: the tool is unavailable
     setRegistry(&registry);
-    m_main->supportController()->showAbout();
-    QPointer<FrmAbout> about = m_main->supportController()->aboutWindow();
+    m_fx.window()->supportController()->showAbout();
+    QPointer<FrmAbout> about = m_fx.window()->supportController()->aboutWindow();
     auto *sysInfo = about->findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
     auto *ok = about->findChild<QPushButton *>(QStringLiteral("cmdOK"));
     QVERIFY(sysInfo && ok);
@@ -154,21 +146,21 @@ void TestSupportWindows::aboutButtons() {
     QCOMPARE(ok->text(), QStringLiteral("确定"));
 
     for (int click = 0; click < 2; ++click) {
-        m_prompts->expectMessage(SysInfoSetting::unavailable, Prompts::NoIcon, AppText::appTitle);
+        m_fx.prompts().expectMessage(SysInfoSetting::unavailable, Prompts::NoIcon, AppText::appTitle);
         QTest::mouseClick(sysInfo, Qt::LeftButton);
     }
     QCOMPARE(registry.queried.size(), 4);
     QVERIFY(about->isVisible());
-    QVERIFY(m_launcher->started.isEmpty());
+    QVERIFY(m_fx.launcher().started.isEmpty());
 
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_VERIFY(about.isNull());
-    QCOMPARE(m_main->supportController()->aboutWindow(), nullptr);
+    QCOMPARE(m_fx.window()->supportController()->aboutWindow(), nullptr);
 }
 
 void TestSupportWindows::addressClickCopiesPlainText() {
-    m_main->supportController()->showBugReport();
-    FrmBUG *bug = m_main->supportController()->bugReportWindow();
+    m_fx.window()->supportController()->showBugReport();
+    FrmBUG *bug = m_fx.window()->supportController()->bugReportWindow();
     QVERIFY(bug);
     auto *prompt = bug->findChild<QLabel *>(QStringLiteral("Label1"));
     auto *address = bug->findChild<QLabel *>(QStringLiteral("Label2"));
@@ -191,18 +183,18 @@ void TestSupportWindows::addressClickCopiesPlainText() {
     clipboard->setMimeData(picture);
     QTest::mouseClick(prompt, Qt::LeftButton);
     QVERIFY(clipboard->mimeData()->hasImage());
-    QCOMPARE(m_prompts->shown().size(), 0);
+    QCOMPARE(m_fx.prompts().shown().size(), 0);
 
     // Each click copies, then tells the user: the clipboard is already filled when the message shows.
     for (int click = 0; click < 2; ++click) {
-        m_prompts->expectMessage(QStringLiteral("文字已复制到剪贴板！"), Prompts::Information, AppText::appTitle,
-                                 holdsOnlyTheAddress);
+        m_fx.prompts().expectMessage(QStringLiteral("文字已复制到剪贴板！"), Prompts::Information, AppText::appTitle,
+                                     holdsOnlyTheAddress);
         if (click == 1)
             clipboard->setText(QStringLiteral("something else"));
         QTest::mouseClick(address, Qt::LeftButton);
-        VERIFY_PROMPTS(*m_prompts);
+        VERIFY_PROMPTS(m_fx.prompts());
     }
-    QCOMPARE(m_prompts->shown().size(), 2);
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
     QVERIFY(bug->isVisible());
 }
 
@@ -221,19 +213,19 @@ void TestSupportWindows::sponsorButtonsOpenTheirLinks() {
     QFETCH(QString, caption);
     QFETCH(QUrl, link);
     QCOMPARE(link.scheme(), QStringLiteral("https"));
-    m_main->supportController()->showSponsor();
-    FrmZZ *sponsor = m_main->supportController()->sponsorWindow();
+    m_fx.window()->supportController()->showSponsor();
+    FrmZZ *sponsor = m_fx.window()->supportController()->sponsorWindow();
     QVERIFY(sponsor);
     auto *push = sponsor->findChild<QPushButton *>(button);
     QVERIFY(push);
     QCOMPARE(push->text(), caption);
 
-    m_launcher->openResult = false; // a failed opening is not reported
+    m_fx.launcher().openResult = false; // a failed opening is not reported
     for (int click = 1; click <= 3; ++click) {
         QTest::mouseClick(push, Qt::LeftButton);
-        QCOMPARE(m_launcher->openedUrls, QList<QUrl>(click, link));
+        QCOMPARE(m_fx.launcher().openedUrls, QList<QUrl>(click, link));
     }
-    QVERIFY(m_launcher->started.isEmpty());
+    QVERIFY(m_fx.launcher().started.isEmpty());
     QVERIFY(sponsor->isVisible());
 }
 

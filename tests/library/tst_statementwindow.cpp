@@ -5,7 +5,8 @@
 #include "library/frmmyyuju.h"
 #include "library/librarycontroller.h"
 #include "library/statementstore.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QCheckBox>
@@ -19,16 +20,6 @@ namespace {
 const QString loadFailed = QStringLiteral("语句列表加载失败！");
 const QString emptyInput = QStringLiteral("输入语句不得为空！");
 const QString inputPrompt = QStringLiteral("请输入语句：");
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList rows(const QListWidget *list) {
     QStringList out;
@@ -72,36 +63,23 @@ private:
     FrmMyYuJu *openLibrary();
     void click(const char *button);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<FrmMain> m_window;
+    MainWindowFixture m_fx;
     QPointer<FrmMyYuJu> m_library;
-    int m_ended = 0;
 };
 
 void TestStatementWindow::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts.reset(); // left by a failed test; the new script must be the one installed
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window = std::make_unique<FrmMain>();
-    m_ended = 0;
-    m_window->setEndProgram([this] { ++m_ended; });
-    m_window->load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fx.setUp();
 }
 
 void TestStatementWindow::cleanup() {
-    m_window.reset();
+    m_fx.closeWindow();
     QTRY_VERIFY(!m_library); // the open window goes with the main window
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
 }
 
 FrmMyYuJu *TestStatementWindow::openLibrary() {
-    m_window->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
-    m_library = m_window->libraryController()->libraryWindow();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    m_library = m_fx.window()->libraryController()->libraryWindow();
     return m_library;
 }
 
@@ -173,23 +151,23 @@ void TestStatementWindow::unreadableFileAndFailedWrite() {
     const QString kept = QDir(favDatPath()).filePath(QStringLiteral("kept.txt"));
     QVERIFY(QDir().mkpath(favDatPath()));
     QVERIFY(writeFile(kept, "old"));
-    m_prompts->expectMessage(loadFailed, Prompts::Critical, AppText::appTitle);
+    m_fx.prompts().expectMessage(loadFailed, Prompts::Critical, AppText::appTitle);
     FrmMyYuJu *w = openLibrary();
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QVERIFY(w->isVisible()); // opens all the same
     QCOMPARE(w->list()->count(), 0);
 
-    m_prompts->expectInput(inputPrompt, QStringLiteral("keep me"));
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("keep me"));
     click("btnNew");
     click("btnOK");
     QVERIFY(m_library);
     QVERIFY(w->isVisible());
     QCOMPARE(rows(w->list()), QStringList{"keep me"});
-    QCOMPARE(m_prompts->unexpected().size(), 1);
-    const ScriptedPrompts::Shown shown = m_prompts->shown().last();
+    QCOMPARE(m_fx.prompts().unexpected().size(), 1);
+    const ScriptedPrompts::Shown shown = m_fx.prompts().shown().last();
     QCOMPARE(shown.style, int(Prompts::Critical));
     QVERIFY2(shown.text.contains(QDir::toNativeSeparators(favDatPath())), qPrintable(shown.text));
-    m_prompts->clear(); // the reason's wording varies by system
+    m_fx.prompts().clear(); // the reason's wording varies by system
     QCOMPARE(readFile(kept), QByteArray("old"));
 
     // Once the cause is gone, closing writes the list.
@@ -219,7 +197,7 @@ void TestStatementWindow::insertByDoubleClick() {
     QFETCH(int, row);
     QFETCH(QString, expected);
     QVERIFY(writeFile(favDatPath(), StatementStore::serialize({"X", "", QStringLiteral("中\U00020000")})));
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(text);
     editor->setModified(false);
     editor->selectRange(offset, length);
@@ -243,14 +221,15 @@ void TestStatementWindow::insertByDoubleClick() {
 void TestStatementWindow::addStatements() {
     QVERIFY(writeFile(favDatPath(), "old\r\n"));
     FrmMyYuJu *w = openLibrary();
-    m_prompts->expectInput(inputPrompt, QStringLiteral("<hr>"))
+    m_fx.prompts()
+        .expectInput(inputPrompt, QStringLiteral("<hr>"))
         .expectInput(inputPrompt, QString()) // cancelled
         .expectMessage(emptyInput, Prompts::Critical, AppText::appTitle)
         .expectInput(inputPrompt, QStringLiteral("   "))
         .expectInput(inputPrompt, QStringLiteral("<hr>"));
     for (int i = 0; i < 4; ++i)
         click("btnNew");
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(rows(w->list()), (QStringList{"old", "<hr>", "   ", "<hr>"}));
     QCOMPARE(readFile(favDatPath()), QByteArray("old\r\n")); // written only at closing
 
@@ -285,7 +264,7 @@ void TestStatementWindow::removeStatements() {
 
 void TestStatementWindow::help() {
     openLibrary();
-    m_prompts->expectMessage(
+    m_fx.prompts().expectMessage(
         QStringLiteral("帮助：\r--双击语句名称以使用语句！\r--点击[新建]以添加语句！\r--点击[删除]以删除语句！"),
         Prompts::Information, AppText::appTitle);
     click("btnHelp");
@@ -294,7 +273,7 @@ void TestStatementWindow::help() {
 void TestStatementWindow::openTwiceShowsOneWindow() {
     QVERIFY(writeFile(favDatPath(), "a\r\n"));
     FrmMyYuJu *first = openLibrary();
-    m_prompts->expectInput(inputPrompt, QStringLiteral("b"));
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("b"));
     click("btnNew");
     QVERIFY(writeFile(favDatPath(), "changed on disk\r\n"));
 
@@ -314,39 +293,39 @@ void TestStatementWindow::endingProgramWritesOpenList() {
     QFETCH(bool, byMenu);
     QVERIFY(writeFile(favDatPath(), "a\r\n"));
     openLibrary();
-    m_prompts->expectInput(inputPrompt, QStringLiteral("new one"));
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("new one"));
     click("btnNew");
     if (byMenu)
-        m_window->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+        m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
     else
-        m_window->close();
-    QCOMPARE(m_ended, 1);
+        m_fx.window()->close();
+    QCOMPARE(m_fx.ended(), 1);
     QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nnew one\r\n"));
-    QVERIFY(!m_window->libraryController()->libraryWindow());
+    QVERIFY(!m_fx.window()->libraryController()->libraryWindow());
     QTRY_VERIFY(!m_library);
 }
 
 void TestStatementWindow::endingProgramWhenListCannotBeWritten() {
     QVERIFY(writeFile(favDatPath(), "a\r\n"));
     FrmMyYuJu *w = openLibrary();
-    m_prompts->expectInput(inputPrompt, QStringLiteral("b"));
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("b"));
     click("btnNew");
     // fav.dat turns into a folder: the list can no longer be written.
     QVERIFY(QFile::remove(favDatPath()));
     QVERIFY(QDir().mkpath(favDatPath()));
 
-    m_window->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
-    QCOMPARE(m_ended, 0);
-    QCOMPARE(m_prompts->unexpected().size(), 1);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Critical));
-    m_prompts->clear();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    QCOMPARE(m_fx.ended(), 0);
+    QCOMPARE(m_fx.prompts().unexpected().size(), 1);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Critical));
+    m_fx.prompts().clear();
     QVERIFY(m_library);
     QVERIFY(w->isVisible());
     QCOMPARE(rows(w->list()), (QStringList{"a", "b"}));
 
     QVERIFY(QDir(favDatPath()).removeRecursively());
-    m_window->close();
-    QCOMPARE(m_ended, 1);
+    m_fx.window()->close();
+    QCOMPARE(m_fx.ended(), 1);
     QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nb\r\n"));
 }
 
@@ -359,17 +338,17 @@ void TestStatementWindow::rowLimit() {
 
     FrmMyYuJu *w = openLibrary();
     QCOMPARE(w->list()->count(), StatementStore::maxStatements);
-    QCOMPARE(m_prompts->unexpected().size(), 1);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
-    QVERIFY(m_prompts->shown().last().text.contains(QStringLiteral("32767")));
-    m_prompts->clear();
+    QCOMPARE(m_fx.prompts().unexpected().size(), 1);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_fx.prompts().shown().last().text.contains(QStringLiteral("32767")));
+    m_fx.prompts().clear();
 
     // Full: 新建 says so without asking for a statement.
     click("btnNew");
-    QCOMPARE(m_prompts->shown().size(), 1);
-    QCOMPARE(m_prompts->shown().last().kind, QStringLiteral("message"));
-    QVERIFY(m_prompts->shown().last().text.contains(QStringLiteral("32767")));
-    m_prompts->clear();
+    QCOMPARE(m_fx.prompts().shown().size(), 1);
+    QCOMPARE(m_fx.prompts().shown().last().kind, QStringLiteral("message"));
+    QVERIFY(m_fx.prompts().shown().last().text.contains(QStringLiteral("32767")));
+    m_fx.prompts().clear();
     QCOMPARE(w->list()->count(), StatementStore::maxStatements);
 
     // The lines not shown are not lost.
@@ -382,10 +361,10 @@ void TestStatementWindow::invalidBytesAreReported() {
     QVERIFY(writeFile(favDatPath(), "a\r\n\xff\r\n"));
     FrmMyYuJu *w = openLibrary();
     QCOMPARE(rows(w->list()), (QStringList{"a", QStringLiteral("\uFFFD")}));
-    QCOMPARE(m_prompts->unexpected().size(), 1);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
-    QVERIFY(m_prompts->shown().last().text.contains(QDir::toNativeSeparators(favDatPath())));
-    m_prompts->clear();
+    QCOMPARE(m_fx.prompts().unexpected().size(), 1);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_fx.prompts().shown().last().text.contains(QDir::toNativeSeparators(favDatPath())));
+    m_fx.prompts().clear();
 }
 
 PAGORA_TEST_MAIN(TestStatementWindow)

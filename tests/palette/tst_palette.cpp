@@ -5,7 +5,8 @@
 #include "palette/controldialog.h"
 #include "palette/frmnewkj.h"
 #include "palette/palettecontroller.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QLabel>
@@ -19,11 +20,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QPushButton *buttonWithCaption(QWidget *window, const QString &caption) {
     for (QPushButton *button : window->findChildren<QPushButton *>())
@@ -77,32 +73,23 @@ private slots:
     void confirmWithoutOptionInsertsNothing();
 
 private:
-    ControlDialog *dialog() const { return m_window->paletteController()->controlDialog(); }
+    ControlDialog *dialog() const { return m_fx.window()->paletteController()->controlDialog(); }
     // Double-clicks a palette item the way the user does; returns the dialog window then open.
     FrmNewKj *doubleClick(const QString &item);
     template <typename T> T *child(const char *name) const {
         return dialog()->window() ? dialog()->window()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FrmMain> m_window;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
+    MainWindowFixture m_fx;
 };
 
 void TestPalette::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window = std::make_unique<FrmMain>();
-    m_window->setEndProgram([] {});
-    m_window->load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fx.setUp();
     QVERIFY(!QFile::exists(binHtmlPath()));
 }
 
 void TestPalette::cleanup() {
-    m_window.reset();
+    m_fx.closeWindow();
     // An open dialog window goes with the main window.
     const auto dialogWindowLeft = [] {
         const QWidgetList windows = QApplication::topLevelWidgets();
@@ -110,12 +97,11 @@ void TestPalette::cleanup() {
                            [](const QWidget *w) { return w->objectName() == QLatin1String("FrmNewKj"); });
     };
     QTRY_VERIFY(!dialogWindowLeft());
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
 }
 
 FrmNewKj *TestPalette::doubleClick(const QString &item) {
-    QListWidget *list = m_window->paletteList();
+    QListWidget *list = m_fx.window()->paletteList();
     const QList<QListWidgetItem *> found = list->findItems(item, Qt::MatchExactly);
     if (found.size() != 1)
         return nullptr;
@@ -141,7 +127,7 @@ void TestPalette::brInsertsAfterSelection() {
     QFETCH(int, offset);
     QFETCH(int, length);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(text);
     editor->selectRange(offset, length);
 
@@ -166,7 +152,7 @@ void TestPalette::doubleClickClosesOpenDialog() {
     QFETCH(QString, item);
     QFETCH(bool, fromList);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(QStringLiteral("abc"));
     editor->selectRange(1, 0);
 
@@ -179,7 +165,7 @@ void TestPalette::doubleClickClosesOpenDialog() {
     if (fromList)
         doubleClick(item);
     else
-        m_window->paletteController()->itemActivated(item);
+        m_fx.window()->paletteController()->itemActivated(item);
     QVERIFY(!open->isVisible());
     QCOMPARE(dialog()->window(), nullptr);
     QCOMPARE(dialog()->kjtype(), QString());
@@ -248,7 +234,7 @@ void TestPalette::preparation() {
     QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(window->minimumSize(), twipsSize(6750, 2970));
     QCOMPARE(window->maximumSize(), twipsSize(6750, 2970));
-    QVERIFY(m_window->isEnabled()); // modeless: the main window stays usable
+    QVERIFY(m_fx.window()->isEnabled()); // modeless: the main window stays usable
 
     QCOMPARE(window->windowTitle(), caption);
     QCOMPARE(dialog()->kjtype(), kind);
@@ -370,7 +356,7 @@ void TestPalette::optionCodeOutlivesWindow() {
     QFETCH(bool, byCloseBox);
     QFETCH(QString, second);
     QFETCH(QString, expected);
-    m_window->editor()->setWholeText(QString());
+    m_fx.window()->editor()->setWholeText(QString());
 
     const QPointer<FrmNewKj> window = doubleClick(first);
     QVERIFY(window);
@@ -391,7 +377,7 @@ void TestPalette::optionCodeOutlivesWindow() {
     QCOMPARE(dialog()->kjoption(), std::optional<int>(code));
     typeText(again->valueBox(), QStringLiteral("a"));
     QTest::mouseClick(buttonWithCaption(again, QStringLiteral("确定")), Qt::LeftButton);
-    QCOMPARE(m_window->editor()->wholeText(), expected);
+    QCOMPARE(m_fx.window()->editor()->wholeText(), expected);
 }
 
 void TestPalette::picturePath_data() {
@@ -416,9 +402,9 @@ void TestPalette::picturePath() {
     FrmNewKj *window = doubleClick(QStringLiteral("Picture"));
     QVERIFY(window);
     typeText(window->nameBox(), typed);
-    m_prompts->expectOpen(QStringLiteral("openpic"), chosen);
+    m_fx.prompts().expectOpen(QStringLiteral("openpic"), chosen);
     QTest::mouseClick(buttonWithCaption(window, QStringLiteral("图片路径")), Qt::LeftButton);
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(window->nameBox()->text(), expected);
     QVERIFY(window->isVisible());
     QCOMPARE(dialog()->kjtype(), QStringLiteral("picture"));
@@ -511,7 +497,7 @@ void TestPalette::confirmInsertsFragment() {
     QFETCH(QStringList, link);
     QFETCH(QString, fragment);
     QFETCH(bool, refresh);
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_fx.window()->editor();
     editor->setWholeText(QStringLiteral("<p>选中</p>"));
     editor->selectRange(3, 2);
 
@@ -554,12 +540,12 @@ void TestPalette::confirmWithoutOptionInsertsNothing_data() {
 void TestPalette::confirmWithoutOptionInsertsNothing() {
     QFETCH(QString, item);
     const QString text = QStringLiteral("<p>x</p>");
-    m_window->editor()->setWholeText(text);
+    m_fx.window()->editor()->setWholeText(text);
     const QPointer<FrmNewKj> window = doubleClick(item);
     QVERIFY(window);
     typeText(window->valueBox(), QStringLiteral("a"));
     QTest::mouseClick(buttonWithCaption(window, QStringLiteral("确定")), Qt::LeftButton);
-    QCOMPARE(m_window->editor()->wholeText(), text);
+    QCOMPARE(m_fx.window()->editor()->wholeText(), text);
     QCOMPARE(readFile(binHtmlPath()), TextCodec::record(text)); // the preview is refreshed all the same
     QVERIFY(!window->isVisible());
     QCOMPARE(dialog()->kjtype(), QString());

@@ -2,8 +2,8 @@
 #include "app/codeeditor.h"
 #include "app/frmmain.h"
 #include "app/textcodec.h"
-#include "support/recordinglauncher.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QTabWidget>
@@ -14,17 +14,6 @@ using Choice = Prompts::SaveChoice;
 Q_DECLARE_METATYPE(Prompts::SaveChoice)
 
 namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray projectBytes(const QString &title, const QString &charset, const QString &pagePath) {
     return TextCodec::record(title) + TextCodec::record(charset) + TextCodec::record(pagePath);
@@ -69,68 +58,54 @@ private slots:
     void browserRunFailures();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_fx.path(name); }
     void trigger(const char *action);
-    CodeEditor *editor() const { return m_window->editor(); }
+    CodeEditor *editor() const { return m_fx.window()->editor(); }
     // A project on disk: its project file names the page file beside it.
     void makeProject(const QString &name, const QString &title, const QString &charset, const QByteArray &page);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<RecordingLauncher> m_launcher;
-    std::unique_ptr<FrmMain> m_window;
-    int m_ended = 0;
+    MainWindowFixture m_fx;
 };
 
 void TestProjectCommands::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    setProgramFolderForTesting(path(QStringLiteral("program")));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("program"))));
-    // Reset first: a replacement installs itself, and the old one uninstalls on destruction.
-    m_prompts.reset();
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_launcher.reset();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    appState() = AppState(); // the state of a fresh process
-    m_window = std::make_unique<FrmMain>();
-    m_ended = 0;
-    m_window->setEndProgram([this] { ++m_ended; });
-    m_window->load();
+    MainWindowSetup setup;
+    setup.freshState = true;
+    setup.recordLaunches = true;
+    setup.show = false;
+    setup.programSubfolder = QStringLiteral("program");
+    m_fx.setUp(setup);
 }
 
 void TestProjectCommands::cleanup() {
-    m_window.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
-    m_launcher.reset();
+    m_fx.tearDown();
 }
 
 void TestProjectCommands::trigger(const char *action) {
-    QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(action));
+    QAction *a = m_fx.window()->findChild<QAction *>(QString::fromLatin1(action));
     QVERIFY2(a, action);
     a->trigger();
 }
 
 void TestProjectCommands::makeProject(const QString &name, const QString &title, const QString &charset,
                                       const QByteArray &page) {
-    writeFile(path(name + QStringLiteral(".pgw")), page);
-    writeFile(path(name + QStringLiteral(".pgj")), projectBytes(title, charset, path(name + QStringLiteral(".pgw"))));
+    QVERIFY(writeFile(path(name + QStringLiteral(".pgw")), page));
+    QVERIFY(writeFile(path(name + QStringLiteral(".pgj")),
+                      projectBytes(title, charset, path(name + QStringLiteral(".pgw")))));
 }
 
 void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
     const QString pgj = path(QStringLiteral("p.pgj"));
     const QString pgw = path(QStringLiteral("p.pgw"));
     editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n\r\n€"));
-    m_prompts->expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
+    m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     trigger("mSaveProject1");
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(pgj), QByteArray::fromHex("d0c2b9a4b3cc") + "\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
     QCOMPARE(readFile(pgw), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\r\n\xa2\xe3\r\n"));
     QVERIFY(appState().ars);
     QCOMPARE(appState().projectPath, pgj);
     QCOMPARE(appState().pagePath, pgw);
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QVERIFY(!editor()->isModified());
 
     // The second Save asks nothing and replaces both files.
@@ -196,7 +171,7 @@ void TestProjectCommands::stateTable() {
     state.projectPath = path(QStringLiteral("old.pgj"));
     state.pagePath = path(QStringLiteral("old.pgw"));
     state.ars = arsBefore;
-    m_window->setWindowTitle(QStringLiteral("caption before"));
+    m_fx.window()->setWindowTitle(QStringLiteral("caption before"));
     editor()->setWholeText(QStringLiteral("<p>body</p>"));
     editor()->setModified(false);
 
@@ -205,20 +180,21 @@ void TestProjectCommands::stateTable() {
     const bool open = command == QLatin1String("mOpenProject");
     if (open) {
         makeProject(QStringLiteral("opened"), QStringLiteral("打开的"), QStringLiteral("big5"), "<p>opened</p>\r\n");
-        m_prompts->expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("opened.pgj")));
+        m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("opened.pgj")));
     }
     if (asksPaths)
-        m_prompts->expectSave(QStringLiteral("saveproject"), chosenPgj)
+        m_fx.prompts()
+            .expectSave(QStringLiteral("saveproject"), chosenPgj)
             .expectSave(QStringLiteral("savepgw"), chosenPgw);
 
     trigger(command.toLatin1().constData());
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
 
     QCOMPARE(state.pjtitle, title);
     QCOMPARE(state.charset, charset);
     QCOMPARE(state.ars, arsAfter);
     QCOMPARE(editor()->wholeText(), editorText);
-    QCOMPARE(m_window->windowTitle(), caption);
+    QCOMPARE(m_fx.window()->windowTitle(), caption);
     QVERIFY(!editor()->isModified());
 
     QString pgj = path(QStringLiteral("old.pgj"));
@@ -238,7 +214,7 @@ void TestProjectCommands::stateTable() {
         QCOMPARE(readFile(pgw), QByteArray("<p>body</p>\r\n"));
         QCOMPARE(readFile(pgj), projectBytes(QStringLiteral("标题A"), QStringLiteral("UTF-8"), pgw));
     }
-    const QStringList onDisk = QDir(m_dir->path()).entryList({QStringLiteral("*.pg?")}, QDir::Files);
+    const QStringList onDisk = QDir(m_fx.dir().path()).entryList({QStringLiteral("*.pg?")}, QDir::Files);
     QCOMPARE(onDisk.contains(QStringLiteral("chosen.pgj")), writtenAs == QLatin1String("chosen"));
     QCOMPARE(onDisk.contains(QStringLiteral("old.pgj")), writtenAs == QLatin1String("old"));
 }
@@ -266,17 +242,18 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     state.charset = QStringLiteral("UTF-8");
     editor()->setWholeText(QStringLiteral("page"));
     // The page dialog comes even when the project dialog was cancelled.
-    m_prompts->expectSave(QStringLiteral("saveproject"), cancelFirst ? QString() : path(QStringLiteral("a.pgj")))
+    m_fx.prompts()
+        .expectSave(QStringLiteral("saveproject"), cancelFirst ? QString() : path(QStringLiteral("a.pgj")))
         .expectSave(QStringLiteral("savepgw"), cancelFirst ? path(QStringLiteral("a.pgw")) : QString());
     trigger(command.toLatin1().constData());
 
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_fx.dir().path()).entryList(QDir::Files), QStringList());
     QCOMPARE(state.ars, ars);
     QCOMPARE(state.projectPath, QStringLiteral("/old/a.pgj"));
     QCOMPARE(state.pagePath, QStringLiteral("/old/a.pgw"));
     QCOMPARE(state.pjtitle, newTitle);
     QCOMPARE(state.charset, QStringLiteral("UTF-8"));
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), QStringLiteral("page"));
     QVERIFY(editor()->isModified());
 }
@@ -286,25 +263,28 @@ void TestProjectCommands::newBeforeAndAfterSave() {
     appState().pjtitle = QStringLiteral("别的");
     trigger("mNewProject");
     QCOMPARE(editor()->wholeText(), QString());
-    QCOMPARE(m_window->windowTitle(), startCaption);
-    VERIFY_PROMPTS(*m_prompts);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
+    VERIFY_PROMPTS(m_fx.prompts());
 
     // After a Save, New saves the current project under new names first.
     editor()->setWholeText(QStringLiteral("one"));
-    m_prompts->expectSave(QStringLiteral("saveproject"), path(QStringLiteral("1.pgj")))
+    m_fx.prompts()
+        .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("1.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("1.pgw")));
     trigger("mSaveProject1");
     editor()->setWholeText(QStringLiteral("two"));
-    m_prompts->expectSave(QStringLiteral("saveproject"), path(QStringLiteral("2.pgj")))
+    m_fx.prompts()
+        .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("2.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("2.pgw")));
     trigger("mNewProject");
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(path(QStringLiteral("2.pgw"))), QByteArray("two\r\n"));
-    QCOMPARE(m_window->windowTitle(), plainNewCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), plainNewCaption);
     QCOMPARE(editor()->wholeText(), QString());
 
     // ars is false again: the next Save asks for both paths.
-    m_prompts->expectSave(QStringLiteral("saveproject"), path(QStringLiteral("3.pgj")))
+    m_fx.prompts()
+        .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("3.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("3.pgw")));
     trigger("mSaveProject1");
     QCOMPARE(readFile(path(QStringLiteral("3.pgw"))), QByteArray("\r\n"));
@@ -325,30 +305,32 @@ void TestProjectCommands::openReplacesEditorText() {
     QFETCH(QByteArray, page);
     QFETCH(QString, text);
     // The start text is still in the editor: it must not end up in front of the page.
-    writeFile(path(QStringLiteral("p.pgw")), page);
-    writeFile(path(QStringLiteral("p.pgj")), QByteArray::fromHex("d6d0cec480") + "\r\nGB2312\r\n" +
-                                                 path(QStringLiteral("p.pgw")).toLocal8Bit() + "\r\n");
-    m_prompts->expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
+    QVERIFY(writeFile(path(QStringLiteral("p.pgw")), page));
+    QVERIFY(writeFile(path(QStringLiteral("p.pgj")), QByteArray::fromHex("d6d0cec480") + "\r\nGB2312\r\n" +
+                                                         path(QStringLiteral("p.pgw")).toLocal8Bit() + "\r\n"));
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
     trigger("mOpenProject");
     QCOMPARE(editor()->wholeText(), text);
     QCOMPARE(appState().pjtitle, QStringLiteral("中文€"));
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("中文€ - Pagora2 "));
+    QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("中文€ - Pagora2 "));
 }
 
 void TestProjectCommands::openWithMissingPageFile() {
-    writeFile(path(QStringLiteral("p.pgj")), "Gone\r\nUTF-8\r\n" + path(QStringLiteral("none.pgw")).toLocal8Bit());
+    QVERIFY(
+        writeFile(path(QStringLiteral("p.pgj")), "Gone\r\nUTF-8\r\n" + path(QStringLiteral("none.pgw")).toLocal8Bit()));
     editor()->setWholeText(QStringLiteral("old text"));
     editor()->setModified(false);
-    m_prompts->expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")))
+    m_fx.prompts()
+        .expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")))
         .expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical, AppText::appTitle,
-                       [this] { QCOMPARE(m_window->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
+                       [this] { QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
     trigger("mOpenProject");
     const AppState &state = appState();
     QCOMPARE(state.pjtitle, QStringLiteral("Gone"));
     QCOMPARE(state.charset, QStringLiteral("UTF-8"));
     QCOMPARE(state.projectPath, path(QStringLiteral("p.pgj")));
     QCOMPARE(state.pagePath, path(QStringLiteral("none.pgw")));
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Gone - Pagora2 "));
+    QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 "));
     QCOMPARE(editor()->wholeText(), QString());
 }
 
@@ -369,15 +351,15 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
     if (name == QLatin1String("folder.pgj"))
         QVERIFY(QDir().mkpath(file));
     else if (name != QLatin1String("missing.pgj"))
-        writeFile(file, bytes);
+        QVERIFY(writeFile(file, bytes));
     AppState &state = appState();
     state.projectPath = QStringLiteral("/keep/a.pgj");
     state.pagePath = QStringLiteral("/keep/a.pgw");
-    m_prompts->expectOpen(QStringLiteral("saveproject"), file);
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), file);
     trigger("mOpenProject");
 
-    QCOMPARE(m_prompts->shown().size(), 2);
-    const ScriptedPrompts::Shown message = m_prompts->shown().last();
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    const ScriptedPrompts::Shown message = m_fx.prompts().shown().last();
     QCOMPARE(message.kind, QStringLiteral("message"));
     QCOMPARE(message.style, int(Prompts::Critical));
     QVERIFY2(message.text.startsWith(QStringLiteral("无法")) && message.text.contains(file), qPrintable(message.text));
@@ -385,22 +367,22 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
     QCOMPARE(state.charset, QStringLiteral("GB2312"));
     QCOMPARE(state.projectPath, QStringLiteral("/keep/a.pgj"));
     QCOMPARE(state.pagePath, QStringLiteral("/keep/a.pgw"));
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), AppText::startText);
-    m_prompts->clear(); // the reason's wording comes from the system: checked above
+    m_fx.prompts().clear(); // the reason's wording comes from the system: checked above
 }
 
 void TestProjectCommands::unreadableBytesInPageAreReported() {
     makeProject(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("GB2312"),
                 "a\xff"
                 "b\r\n");
-    m_prompts->expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
     trigger("mOpenProject");
     QCOMPARE(editor()->wholeText(), QStringLiteral("a\uFFFDb"));
-    QCOMPARE(m_prompts->shown().size(), 2);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
-    QVERIFY(m_prompts->shown().last().text.contains(path(QStringLiteral("p.pgw"))));
-    m_prompts->clear();
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_fx.prompts().shown().last().text.contains(path(QStringLiteral("p.pgw"))));
+    m_fx.prompts().clear();
 }
 
 void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
@@ -411,14 +393,15 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     appState().pjtitle = title;
     appState().charset = QStringLiteral("UTF-8");
     editor()->setWholeText(text);
-    m_prompts->expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
+    m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     trigger("mSaveProject1");
 
-    m_prompts->expectSave(QStringLiteral("saveproject"), path(QStringLiteral("x.pgj")))
+    m_fx.prompts()
+        .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("x.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("x.pgw")));
     trigger("mNewProject");
     QCOMPARE(editor()->wholeText(), QString());
-    m_prompts->expectOpen(QStringLiteral("saveproject"), pgj);
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
     trigger("mOpenProject");
     QCOMPARE(appState().pjtitle, title);
     QCOMPARE(appState().charset, QStringLiteral("UTF-8"));
@@ -474,18 +457,19 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
     }
     editor()->setWholeText(QStringLiteral("new text"));
     if (!projectAnswer.isEmpty())
-        m_prompts->expectSave(QStringLiteral("saveproject"), path(projectAnswer))
+        m_fx.prompts()
+            .expectSave(QStringLiteral("saveproject"), path(projectAnswer))
             .expectSave(QStringLiteral("savepgw"), path(pageAnswer));
     trigger(command.toLatin1().constData());
 
-    QCOMPARE(m_prompts->shown().size(), projectAnswer.isEmpty() ? 1 : 3);
-    const ScriptedPrompts::Shown message = m_prompts->shown().last();
+    QCOMPARE(m_fx.prompts().shown().size(), projectAnswer.isEmpty() ? 1 : 3);
+    const ScriptedPrompts::Shown message = m_fx.prompts().shown().last();
     QCOMPARE(message.kind, QStringLiteral("message"));
     QCOMPARE(message.style, int(Prompts::Critical));
     QVERIFY2(message.text.startsWith(QStringLiteral("无法写入文件 ") + path(failing) + QStringLiteral("：")) &&
                  message.text.size() > path(failing).size() + 8,
              qPrintable(message.text));
-    m_prompts->clear(); // the reason's wording comes from the system
+    m_fx.prompts().clear(); // the reason's wording comes from the system
 
     QCOMPARE(readFile(path(QStringLiteral("old.pgj"))), oldPgj);
     if (failing != QLatin1String("old.pgw"))
@@ -494,7 +478,7 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
     QCOMPARE(state.projectPath, path(QStringLiteral("old.pgj")));
     QCOMPARE(state.pagePath, pagePathBefore);
     QCOMPARE(state.pjtitle, newTitle);
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), QStringLiteral("new text"));
     QVERIFY(editor()->isModified());
 }
@@ -521,25 +505,26 @@ void TestProjectCommands::unsavedChangesQuestion() {
     editor()->setWholeText(QStringLiteral("typed"));
     appState().pjtitle = QStringLiteral("改过");
 
-    m_prompts->expectAskSave(choice);
+    m_fx.prompts().expectAskSave(choice);
     if (choice == Choice::Save)
-        m_prompts->expectSave(QStringLiteral("saveproject"), saveDialogsAnswered ? this->path("s.pgj") : QString())
+        m_fx.prompts()
+            .expectSave(QStringLiteral("saveproject"), saveDialogsAnswered ? this->path("s.pgj") : QString())
             .expectSave(QStringLiteral("savepgw"), this->path("s.pgw"));
     if (path == QLatin1String("open") && goesOn)
-        m_prompts->expectOpen(QStringLiteral("saveproject"), this->path("other.pgj"));
+        m_fx.prompts().expectOpen(QStringLiteral("saveproject"), this->path("other.pgj"));
 
     if (path == QLatin1String("new"))
         trigger("mNewProject");
     else if (path == QLatin1String("open"))
         trigger("mOpenProject");
     else if (path == QLatin1String("close"))
-        m_window->close();
+        m_fx.window()->close();
     else
         trigger("mExit");
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
 
-    QCOMPARE(m_prompts->shown().first().kind, QStringLiteral("ask"));
-    QVERIFY(m_prompts->shown().first().text.contains(QStringLiteral("保存")));
+    QCOMPARE(m_fx.prompts().shown().first().kind, QStringLiteral("ask"));
+    QVERIFY(m_fx.prompts().shown().first().text.contains(QStringLiteral("保存")));
     QCOMPARE(readFile(this->path("s.pgw")), saveDialogsAnswered ? QByteArray("typed\r\n") : QByteArray("<missing>"));
     // New sets ars back to false after the save it asked for.
     QCOMPARE(appState().ars, saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
@@ -551,21 +536,21 @@ void TestProjectCommands::unsavedChangesQuestion() {
         expectedText = QStringLiteral("other page");
     QCOMPARE(editor()->wholeText(), expectedText);
     const bool ends = path == QLatin1String("close") || path == QLatin1String("exit");
-    QCOMPARE(m_ended, ends && goesOn ? 1 : 0);
+    QCOMPARE(m_fx.ended(), ends && goesOn ? 1 : 0);
     if (!goesOn)
         QCOMPARE(appState().pjtitle, QStringLiteral("改过"));
 
     // Once the question is answered, unchanged work goes without one.
     if (goesOn && !ends) {
         trigger("mExit");
-        QCOMPARE(m_ended, 1);
+        QCOMPARE(m_fx.ended(), 1);
     }
 }
 
 void TestProjectCommands::exportStartValues() {
     const QString html = path(QStringLiteral("out.html"));
     editor()->setWholeText(QString());
-    m_prompts->expectSave(QStringLiteral("opensave"), html);
+    m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
     trigger("mMakeHtml");
     QCOMPARE(readFile(html), "<html>\r<meta http-equiv=Content-Type content=text/html;charset=GB2312>\r<title>" +
                                  QByteArray::fromHex("d0c2b9a4b3cc") + "</title>\r\r</html>\r\n");
@@ -573,7 +558,7 @@ void TestProjectCommands::exportStartValues() {
     QCOMPARE(state.pjtitle, newTitle);
     QVERIFY(!state.ars);
     QVERIFY(state.projectPath.isEmpty() && state.pagePath.isEmpty());
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
 void TestProjectCommands::exportDeclaresAndUsesCharset_data() {
@@ -590,7 +575,7 @@ void TestProjectCommands::exportDeclaresAndUsesCharset() {
     appState().pjtitle = QStringLiteral("t");
     editor()->setWholeText(QStringLiteral("中文€😀"));
     const QString html = path(QStringLiteral("out.html"));
-    m_prompts->expectSave(QStringLiteral("opensave"), html);
+    m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
     trigger("mMakeHtml");
     const QByteArray written = readFile(html);
     QCOMPARE(written, "<html>\r<meta http-equiv=Content-Type content=text/html;charset=" + charset.toLatin1() +
@@ -602,31 +587,31 @@ void TestProjectCommands::exportDeclaresAndUsesCharset() {
 
 void TestProjectCommands::exportReplacesExistingFileOrWritesNothing() {
     const QString html = path(QStringLiteral("out.html"));
-    writeFile(html, QByteArray(5000, 'z'));
+    QVERIFY(writeFile(html, QByteArray(5000, 'z')));
     editor()->setWholeText(QStringLiteral("x"));
-    m_prompts->expectSave(QStringLiteral("opensave"), html);
+    m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
     trigger("mMakeHtml");
     const QByteArray replaced = readFile(html);
     QVERIFY(replaced.endsWith("x\r</html>\r\n"));
     QVERIFY(!replaced.contains('z'));
 
     // Cancelled: nothing is written.
-    m_prompts->expectSave(QStringLiteral("opensave"), QString());
+    m_fx.prompts().expectSave(QStringLiteral("opensave"), QString());
     editor()->setWholeText(QStringLiteral("y"));
     trigger("mMakeHtml");
     QCOMPARE(readFile(html), replaced);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
+    QCOMPARE(QDir(m_fx.dir().path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
 }
 
 void TestProjectCommands::exportFailureIsReported() {
     const QString folder = path(QStringLiteral("a.html"));
     QVERIFY(QDir().mkpath(folder));
-    m_prompts->expectSave(QStringLiteral("opensave"), folder);
+    m_fx.prompts().expectSave(QStringLiteral("opensave"), folder);
     trigger("mMakeHtml");
-    QCOMPARE(m_prompts->shown().size(), 2);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Critical));
-    QVERIFY(m_prompts->shown().last().text.startsWith(QStringLiteral("无法写入文件 ") + folder));
-    m_prompts->clear();
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Critical));
+    QVERIFY(m_fx.prompts().shown().last().text.startsWith(QStringLiteral("无法写入文件 ") + folder));
+    m_fx.prompts().clear();
 }
 
 void TestProjectCommands::browserRunThenTabSwitch() {
@@ -642,32 +627,32 @@ void TestProjectCommands::browserRunThenTabSwitch() {
                                        "<title>") +
                                 newTitle.toUtf8() + "</title>\r<p>" + QStringLiteral("中文").toUtf8() +
                                 "</p>\r</html>\r\n");
-    QCOMPARE(m_launcher->openedUrls, QList<QUrl>{QUrl::fromLocalFile(bin)});
-    QVERIFY(m_launcher->started.isEmpty());
+    QCOMPARE(m_fx.launcher().openedUrls, QList<QUrl>{QUrl::fromLocalFile(bin)});
+    QVERIFY(m_fx.launcher().started.isEmpty());
 
     // The next tab switch puts the plain text back.
-    m_window->tabStrip()->setCurrentIndex(1);
+    m_fx.window()->tabStrip()->setCurrentIndex(1);
     QCOMPARE(readFile(bin), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n"));
 }
 
 void TestProjectCommands::browserRunFailures() {
     // The browser cannot be started: the user hears of it.
-    m_launcher->openResult = false;
+    m_fx.launcher().openResult = false;
     trigger("mRunInIE");
-    QCOMPARE(m_launcher->openedUrls.size(), 1);
-    QCOMPARE(m_prompts->shown().size(), 1);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
-    QVERIFY(m_prompts->shown().last().text.contains(binHtmlPath()));
+    QCOMPARE(m_fx.launcher().openedUrls.size(), 1);
+    QCOMPARE(m_fx.prompts().shown().size(), 1);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_fx.prompts().shown().last().text.contains(binHtmlPath()));
 
     // bin.html cannot be written: said so, and no browser is started on a stale file.
     QVERIFY(QFile::remove(binHtmlPath()));
     QVERIFY(QDir().mkpath(binHtmlPath()));
     trigger("mRunInIE");
-    QCOMPARE(m_launcher->openedUrls.size(), 1);
-    QCOMPARE(m_prompts->shown().size(), 2);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Critical));
-    QVERIFY(m_prompts->shown().last().text.startsWith(QStringLiteral("无法写入文件 ") + binHtmlPath()));
-    m_prompts->clear();
+    QCOMPARE(m_fx.launcher().openedUrls.size(), 1);
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Critical));
+    QVERIFY(m_fx.prompts().shown().last().text.startsWith(QStringLiteral("无法写入文件 ") + binHtmlPath()));
+    m_fx.prompts().clear();
 }
 
 PAGORA_TEST_MAIN(TestProjectCommands)

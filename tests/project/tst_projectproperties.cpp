@@ -4,7 +4,7 @@
 #include "app/twips.h"
 #include "project/frmzf.h"
 #include "project/projectcontroller.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
 #include <QListWidget>
@@ -47,34 +47,23 @@ private:
     // Double-clicks a row of the properties list as the user would.
     void activateProperty(int row);
     FrmZF *openEncodingWindow();
-    ProjectController *controller() const { return m_window->projectController(); }
+    ProjectController *controller() const { return m_fx.window()->projectController(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<FrmMain> m_window;
+    MainWindowFixture m_fx;
 };
 
 void TestProjectProperties::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts.reset();
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    appState() = AppState();
-    m_window = std::make_unique<FrmMain>();
-    m_window->setEndProgram([] {});
-    m_window->load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    MainWindowSetup setup;
+    setup.freshState = true;
+    m_fx.setUp(setup);
 }
 
 void TestProjectProperties::cleanup() {
-    m_window.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
 }
 
 void TestProjectProperties::activateProperty(int row) {
-    QListWidget *list = m_window->propertyList();
+    QListWidget *list = m_fx.window()->propertyList();
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -106,24 +95,24 @@ void TestProjectProperties::titlePrompt() {
     QFETCH(QString, answer);
     QFETCH(QString, title);
     QFETCH(QString, caption);
-    const QString text = m_window->editor()->wholeText();
-    m_prompts->expectInput(QStringLiteral("请输入工程标题"), answer);
+    const QString text = m_fx.window()->editor()->wholeText();
+    m_fx.prompts().expectInput(QStringLiteral("请输入工程标题"), answer);
     activateProperty(0);
-    VERIFY_PROMPTS(*m_prompts);
-    QCOMPARE(m_prompts->shown().first().title, QString()); // the application title
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(m_fx.prompts().shown().first().title, QString()); // the application title
     QCOMPARE(appState().pjtitle, title);
-    QCOMPARE(m_window->windowTitle(), caption);
-    QCOMPARE(m_window->editor()->wholeText(), text);
+    QCOMPARE(m_fx.window()->windowTitle(), caption);
+    QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
     // The build label comes back with New on an unsaved project.
-    m_window->findChild<QAction *>(QStringLiteral("mNewProject"))->trigger();
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mNewProject"))->trigger();
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
 void TestProjectProperties::noSelectionDoesNothing() {
     controller()->propertyActivated(QString());
     QVERIFY(!controller()->encodingWindow());
-    QCOMPARE(m_window->windowTitle(), startCaption);
+    QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
 void TestProjectProperties::encodingWindowOpensOnceWithNothingChosen() {
@@ -158,7 +147,7 @@ void TestProjectProperties::okWithoutChoiceDoesNothing() {
     FrmZF *window = openEncodingWindow();
     QVERIFY(window);
     buttonCaptioned(window, QStringLiteral("确定"))->click();
-    QVERIFY(m_prompts->shown().isEmpty());
+    QVERIFY(m_fx.prompts().shown().isEmpty());
     QVERIFY(window->isVisible());
     QCOMPARE(appState().charset, QStringLiteral("GB2312"));
 }
@@ -176,24 +165,24 @@ void TestProjectProperties::choiceTakenOnOk() {
     QFETCH(QString, option);
     QFETCH(QString, charset);
     appState().charset = QStringLiteral("other");
-    const QString text = m_window->editor()->wholeText();
+    const QString text = m_fx.window()->editor()->wholeText();
     QPointer<FrmZF> window = openEncodingWindow();
     QVERIFY(window);
     window->findChild<QRadioButton *>(option)->click();
     // The window closes only once the message has been closed.
-    m_prompts->expectMessage(QStringLiteral("成功将字符编码调整为") + charset, Prompts::Information, AppText::appTitle,
-                             [&] { QVERIFY(window && window->isVisible()); });
+    m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为") + charset, Prompts::Information,
+                                 AppText::appTitle, [&] { QVERIFY(window && window->isVisible()); });
     buttonCaptioned(window, QStringLiteral("确定"))->click();
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);
     QVERIFY(!controller()->encodingWindow());
     QCOMPARE(appState().charset, charset);
-    QCOMPARE(m_window->editor()->wholeText(), text);
+    QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
     // The next export declares the chosen name.
-    const QString html = m_dir->filePath(QStringLiteral("out.html"));
-    m_prompts->expectSave(QStringLiteral("opensave"), html);
-    m_window->findChild<QAction *>(QStringLiteral("mMakeHtml"))->trigger();
+    const QString html = m_fx.path(QStringLiteral("out.html"));
+    m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mMakeHtml"))->trigger();
     QFile file(html);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("content=text/html;charset=" + charset.toLatin1() + ">"));
@@ -215,7 +204,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
         first->close();
     } else {
         if (closeBy == QStringLiteral("确定"))
-            m_prompts->expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
+            m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
         buttonCaptioned(first, closeBy)->click();
     }
     QTRY_VERIFY(!first);
@@ -225,7 +214,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
     FrmZF *second = openEncodingWindow();
     QVERIFY(second);
     QVERIFY(!second->utf8Option()->isChecked() && !second->gb2312Option()->isChecked());
-    m_prompts->expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
+    m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
     buttonCaptioned(second, QStringLiteral("确定"))->click();
     QCOMPARE(appState().charset, QStringLiteral("UTF-8"));
 }

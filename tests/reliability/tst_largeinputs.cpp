@@ -7,7 +7,8 @@
 #include "library/librarycontroller.h"
 #include "library/statementstore.h"
 #include "project/projectfiles.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QListWidget>
@@ -18,16 +19,6 @@
 // Inputs far from the usual: huge pages, files that are not text, a statement file longer than
 // the list can hold. Nothing may crash, and whatever is saved again must be what was read.
 namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A byte array of a whole literal, zero bytes included.
 template <size_t N> QByteArray literal(const char (&bytes)[N]) {
@@ -56,36 +47,27 @@ private slots:
     void statementFileLongerThanTheList();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_fx.path(name); }
     void trigger(const char *action);
     // Writes the page and a project file naming it, opens the project and saves it to the same files.
     void openAndSaveBack(const QByteArray &page, bool unreadableBytes);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<FrmMain> m_window;
+    MainWindowFixture m_fx;
 };
 
 void TestLargeInputs::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts.reset(); // a replacement installs itself; the old one uninstalls on destruction
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    appState() = AppState();
-    m_window = std::make_unique<FrmMain>();
-    m_window->setEndProgram([] {});
-    m_window->load();
+    MainWindowSetup setup;
+    setup.freshState = true;
+    setup.show = false;
+    m_fx.setUp(setup);
 }
 
 void TestLargeInputs::cleanup() {
-    m_window.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
+    m_fx.tearDown();
 }
 
 void TestLargeInputs::trigger(const char *action) {
-    QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(action));
+    QAction *a = m_fx.window()->findChild<QAction *>(QString::fromLatin1(action));
     QVERIFY2(a, action);
     a->trigger();
 }
@@ -98,21 +80,21 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
     QVERIFY(writeFile(pgw, page));
     QVERIFY(writeFile(pgj, project));
 
-    m_prompts->expectOpen(QStringLiteral("saveproject"), pgj);
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
     trigger("mOpenProject");
-    QCOMPARE(m_prompts->shown().size(), unreadableBytes ? 2 : 1);
+    QCOMPARE(m_fx.prompts().shown().size(), unreadableBytes ? 2 : 1);
     if (unreadableBytes) {
         // The user is told that some bytes could not be read and how they would be saved.
-        const ScriptedPrompts::Shown told = m_prompts->shown().last();
+        const ScriptedPrompts::Shown told = m_fx.prompts().shown().last();
         QCOMPARE(told.style, int(Prompts::Exclamation));
         QVERIFY2(told.text.contains(pgw) && told.text.contains(QChar(0xFFFD)), qPrintable(told.text));
-        m_prompts->clear();
+        m_fx.prompts().clear();
     }
     QCOMPARE(appState().pjtitle, QStringLiteral("大页面"));
-    QVERIFY(!m_window->editor()->isModified());
+    QVERIFY(!m_fx.window()->editor()->isModified());
 
     // Open leaves ars as it was (false here), so Save asks for both files again.
-    m_prompts->expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
+    m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     trigger("mSaveProject1");
     COMPARE_BYTES(readFile(pgj), project);
 }
@@ -127,8 +109,8 @@ void TestLargeInputs::pageOfOneHugeLineOpensAndSavesBack() {
     openAndSaveBack(page, false);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_window->editor()->lines(), 1);
-    QCOMPARE(m_window->editor()->wholeText().size(), line.size());
+    QCOMPARE(m_fx.window()->editor()->lines(), 1);
+    QCOMPARE(m_fx.window()->editor()->wholeText().size(), line.size());
     COMPARE_BYTES(readFile(path(QStringLiteral("big.pgw"))), page);
 }
 
@@ -151,7 +133,7 @@ void TestLargeInputs::binaryPageKeepsEveryByteItCanRead() {
         return;
     // The editor holds all of it, zero bytes too; saving writes what the user was shown, with
     // replacement characters only where bytes could not be read.
-    QCOMPARE(m_window->editor()->wholeText(), read.text);
+    QCOMPARE(m_fx.window()->editor()->wholeText(), read.text);
     COMPARE_BYTES(readFile(path(QStringLiteral("big.pgw"))), ProjectFiles::pageFileBytes(read.text));
 }
 
@@ -181,18 +163,18 @@ void TestLargeInputs::statementFileLongerThanTheList() {
     const QByteArray bytes = StatementStore::serialize(all);
     QVERIFY(writeFile(favDatPath(), bytes));
 
-    m_window->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
-    QPointer<FrmMyYuJu> library = m_window->libraryController()->libraryWindow();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     QListWidget *list = library->list();
     QCOMPARE(list->count(), StatementStore::maxStatements);
     for (int i : {0, 1, 2, 3, 4, StatementStore::maxStatements - 1})
         QCOMPARE(list->item(i)->text(), all.at(i));
     // The user hears that not every line is shown.
-    QCOMPARE(m_prompts->shown().size(), 1);
-    QCOMPARE(m_prompts->shown().last().style, int(Prompts::Exclamation));
-    QVERIFY(m_prompts->shown().last().text.contains(QStringLiteral("32767")));
-    m_prompts->clear();
+    QCOMPARE(m_fx.prompts().shown().size(), 1);
+    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
+    QVERIFY(m_fx.prompts().shown().last().text.contains(QStringLiteral("32767")));
+    m_fx.prompts().clear();
 
     library->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     QTRY_VERIFY(!library);

@@ -6,8 +6,8 @@
 #include "library/frmmyyuju.h"
 #include "library/librarycontroller.h"
 #include "project/projectfiles.h"
-#include "support/recordinglauncher.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QListWidget>
@@ -56,16 +56,6 @@ QString textPastTheLimit(const QString &piece) {
     return text;
 }
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Every file in a folder with its bytes.
 QMap<QString, QByteArray> snapshot(const QString &folder) {
     QMap<QString, QByteArray> files;
@@ -95,14 +85,10 @@ private slots:
     void statementListOnClosing();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_fx.path(name); }
     void trigger(const QString &action);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<RecordingLauncher> m_launcher;
-    std::unique_ptr<FrmMain> m_window;
-    int m_ended = 0;
+    MainWindowFixture m_fx;
 };
 
 void TestWriteFailures::initTestCase() {
@@ -113,29 +99,19 @@ void TestWriteFailures::initTestCase() {
 }
 
 void TestWriteFailures::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    setProgramFolderForTesting(m_dir->path());
-    m_prompts.reset(); // a replacement installs itself; the old one uninstalls on destruction
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_launcher.reset();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    appState() = AppState();
-    m_window = std::make_unique<FrmMain>();
-    m_ended = 0;
-    m_window->setEndProgram([this] { ++m_ended; });
-    m_window->load();
+    MainWindowSetup setup;
+    setup.freshState = true;
+    setup.recordLaunches = true;
+    setup.show = false;
+    m_fx.setUp(setup);
 }
 
 void TestWriteFailures::cleanup() {
-    m_window.reset();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts.reset();
-    m_launcher.reset();
+    m_fx.tearDown();
 }
 
 void TestWriteFailures::trigger(const QString &action) {
-    QAction *a = m_window->findChild<QAction *>(action);
+    QAction *a = m_fx.window()->findChild<QAction *>(action);
     QVERIFY2(a, qPrintable(action));
     a->trigger();
 }
@@ -185,7 +161,7 @@ void TestWriteFailures::projectCommands() {
     }
     QVERIFY(writeFile(path(QStringLiteral("out.html")), "old html\r\n"));
     QVERIFY(writeFile(binHtmlPath(), "old preview\r\n"));
-    const QMap<QString, QByteArray> before = snapshot(m_dir->path());
+    const QMap<QString, QByteArray> before = snapshot(m_fx.dir().path());
 
     AppState &state = appState();
     state.ars = ars;
@@ -193,44 +169,45 @@ void TestWriteFailures::projectCommands() {
     state.pagePath = path(QStringLiteral("old.pgw"));
     state.pjtitle = bigTitle ? textPastTheLimit(QStringLiteral("标题")) : QStringLiteral("旧");
     state.charset = QStringLiteral("UTF-8");
-    m_window->applyCaption(false);
-    const QString caption = m_window->windowTitle();
+    m_fx.window()->applyCaption(false);
+    const QString caption = m_fx.window()->windowTitle();
     const QString text =
         bigTitle ? QStringLiteral("<p>新</p>") : textPastTheLimit(QStringLiteral("<p>新页面€</p>\r\n"));
-    m_window->editor()->setWholeText(text);
-    m_window->editor()->setModified(true);
+    m_fx.window()->editor()->setWholeText(text);
+    m_fx.window()->editor()->setModified(true);
     const AppState stateBefore = state;
 
     if (answers == QLatin1String("other"))
-        m_prompts->expectSave(QStringLiteral("saveproject"), path(QStringLiteral("other.pgj")))
+        m_fx.prompts()
+            .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("other.pgj")))
             .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("other.pgw")));
     else if (answers == QLatin1String("export"))
-        m_prompts->expectSave(QStringLiteral("opensave"), path(QStringLiteral("out.html")));
+        m_fx.prompts().expectSave(QStringLiteral("opensave"), path(QStringLiteral("out.html")));
     {
         FileSizeLimit limit(sizeLimit);
         QVERIFY(limit.isActive());
         if (command == QLatin1String("tab"))
-            m_window->tabStrip()->setCurrentIndex(1);
+            m_fx.window()->tabStrip()->setCurrentIndex(1);
         else
             trigger(command);
     }
 
     // Told once, naming the file.
-    const QList<ScriptedPrompts::Shown> shown = m_prompts->shown();
+    const QList<ScriptedPrompts::Shown> shown = m_fx.prompts().shown();
     QVERIFY(!shown.isEmpty());
     if (command == QLatin1String("tab"))
         verifyFailureMessage(shown.last(), QStringLiteral("无法写入预览文件 "), path(failing), Prompts::Exclamation);
     else
         verifyFailureMessage(shown.last(), QStringLiteral("无法写入文件 "), path(failing), Prompts::Critical);
     QCOMPARE(shown.size() - 1, answers == QLatin1String("other") ? 2 : answers.isEmpty() ? 0 : 1);
-    m_prompts->clear(); // the reason's wording comes from the system
+    m_fx.prompts().clear(); // the reason's wording comes from the system
 
     // Every earlier file is as it was, no temporary file is left behind; a file written in full
     // before the failing one holds the complete new content.
     QMap<QString, QByteArray> expected = before;
     if (!replaced.isEmpty())
         expected[replaced] = ProjectFiles::pageFileBytes(text);
-    const QMap<QString, QByteArray> after = snapshot(m_dir->path());
+    const QMap<QString, QByteArray> after = snapshot(m_fx.dir().path());
     QCOMPARE(after.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
@@ -241,59 +218,60 @@ void TestWriteFailures::projectCommands() {
     QCOMPARE(state.pagePath, stateBefore.pagePath);
     QVERIFY(state.pjtitle == stateBefore.pjtitle);
     QCOMPARE(state.charset, stateBefore.charset);
-    QVERIFY(m_window->windowTitle() == caption);
-    QVERIFY(m_window->editor()->wholeText() == text);
-    QVERIFY(m_window->editor()->isModified());
-    QVERIFY(m_launcher->openedUrls.isEmpty());
-    QVERIFY(m_launcher->started.isEmpty());
+    QVERIFY(m_fx.window()->windowTitle() == caption);
+    QVERIFY(m_fx.window()->editor()->wholeText() == text);
+    QVERIFY(m_fx.window()->editor()->isModified());
+    QVERIFY(m_fx.launcher().openedUrls.isEmpty());
+    QVERIFY(m_fx.launcher().started.isEmpty());
 
     // Once there is room again, the same command succeeds.
     if (answers == QLatin1String("other"))
-        m_prompts->expectSave(QStringLiteral("saveproject"), path(QStringLiteral("other.pgj")))
+        m_fx.prompts()
+            .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("other.pgj")))
             .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("other.pgw")));
     else if (answers == QLatin1String("export"))
-        m_prompts->expectSave(QStringLiteral("opensave"), path(QStringLiteral("out.html")));
+        m_fx.prompts().expectSave(QStringLiteral("opensave"), path(QStringLiteral("out.html")));
     if (command == QLatin1String("tab")) {
-        m_window->tabStrip()->setCurrentIndex(0);
-        m_window->tabStrip()->setCurrentIndex(1);
+        m_fx.window()->tabStrip()->setCurrentIndex(0);
+        m_fx.window()->tabStrip()->setCurrentIndex(1);
     } else {
         trigger(command);
     }
-    VERIFY_PROMPTS(*m_prompts);
+    VERIFY_PROMPTS(m_fx.prompts());
     QVERIFY(readFile(path(failing)) != before.value(failing));
 }
 
 void TestWriteFailures::statementListOnClosing() {
     const QByteArray old = "old statement\r\n";
     QVERIFY(writeFile(favDatPath(), old));
-    m_window->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
-    QPointer<FrmMyYuJu> library = m_window->libraryController()->libraryWindow();
+    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     const QString big = textPastTheLimit(QStringLiteral("<b>语句</b>"));
-    m_prompts->expectInput(QStringLiteral("请输入语句："), big);
+    m_fx.prompts().expectInput(QStringLiteral("请输入语句："), big);
     library->findChild<QPushButton *>(QStringLiteral("btnNew"))->click();
-    VERIFY_PROMPTS(*m_prompts);
-    m_prompts->clear();
-    m_window->editor()->setModified(false);
+    VERIFY_PROMPTS(m_fx.prompts());
+    m_fx.prompts().clear();
+    m_fx.window()->editor()->setModified(false);
 
     {
         FileSizeLimit limit(sizeLimit);
         QVERIFY(limit.isActive());
         // Closing the window, and ending the program with it open: both fail to write.
         library->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        m_window->close();
+        m_fx.window()->close();
     }
-    QCOMPARE(m_prompts->shown().size(), 2);
-    for (const ScriptedPrompts::Shown &shown : m_prompts->shown()) {
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    for (const ScriptedPrompts::Shown &shown : m_fx.prompts().shown()) {
         QCOMPARE(shown.style, int(Prompts::Critical));
         QVERIFY2(shown.text.contains(QDir::toNativeSeparators(favDatPath())), qPrintable(shown.text));
     }
-    m_prompts->clear();
+    m_fx.prompts().clear();
     // The window stays open with its rows, the program keeps running, the file is untouched.
     QVERIFY(library && library->isVisible());
     QCOMPARE(library->list()->count(), 2);
-    QCOMPARE(m_ended, 0);
-    QCOMPARE(snapshot(m_dir->path()).keys(), QStringList{QStringLiteral("fav.dat")});
+    QCOMPARE(m_fx.ended(), 0);
+    QCOMPARE(snapshot(m_fx.dir().path()).keys(), QStringList{QStringLiteral("fav.dat")});
     QCOMPARE(readFile(favDatPath()), old);
 
     // With room again, closing writes the whole list.

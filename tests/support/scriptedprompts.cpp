@@ -23,28 +23,22 @@ ScriptedPrompts &ScriptedPrompts::expectMessage(const QString &text, int style, 
 }
 
 ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QString &answer) {
-    Expected e;
-    e.kind = QStringLiteral("input");
-    e.text = prompt;
-    e.answer = answer;
-    m_expected.append(e);
-    return *this;
+    return expectAnswer(QStringLiteral("input"), prompt, answer);
 }
 
 ScriptedPrompts &ScriptedPrompts::expectOpen(const QString &dialogName, const QString &path) {
-    Expected e;
-    e.kind = QStringLiteral("open");
-    e.text = dialogName;
-    e.answer = path;
-    m_expected.append(e);
-    return *this;
+    return expectAnswer(QStringLiteral("open"), dialogName, path);
 }
 
 ScriptedPrompts &ScriptedPrompts::expectSave(const QString &dialogName, const QString &path) {
+    return expectAnswer(QStringLiteral("save"), dialogName, path);
+}
+
+ScriptedPrompts &ScriptedPrompts::expectAnswer(const QString &kind, const QString &text, const QString &answer) {
     Expected e;
-    e.kind = QStringLiteral("save");
-    e.text = dialogName;
-    e.answer = path;
+    e.kind = kind;
+    e.text = text;
+    e.answer = answer;
     m_expected.append(e);
     return *this;
 }

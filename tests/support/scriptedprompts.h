@@ -53,6 +53,8 @@ private:
         SaveChoice choice = SaveChoice::Cancel;
         std::function<void()> during;
     };
+    // An expected prompt that is answered with a text (an input or a path).
+    ScriptedPrompts &expectAnswer(const QString &kind, const QString &text, const QString &answer);
     bool take(const QString &kind, const QString &text, int style, const QString &title, Expected &out);
 
     QList<Expected> m_expected;

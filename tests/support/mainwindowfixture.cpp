@@ -1,0 +1,47 @@
+#include "support/mainwindowfixture.h"
+
+#include "app/appstate.h"
+#include "app/programfolder.h"
+
+#include <QDir>
+#include <QtTest>
+
+void MainWindowFixture::setUp(const MainWindowSetup &setup) {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const QString folder = setup.programSubfolder.isEmpty() ? m_dir->path() : path(setup.programSubfolder);
+    setProgramFolderForTesting(folder);
+    QVERIFY(QDir().mkpath(folder));
+    // Reset first: a replacement installs itself, and the old one uninstalls on destruction.
+    m_prompts.reset();
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_launcher.reset();
+    if (setup.recordLaunches)
+        m_launcher = std::make_unique<RecordingLauncher>();
+    if (setup.freshState)
+        appState() = AppState();
+    m_window = std::make_unique<FrmMain>();
+    m_ended = 0;
+    m_window->setEndProgram([this] { ++m_ended; });
+    m_window->load();
+    if (setup.show)
+        show();
+}
+
+void MainWindowFixture::show() {
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void MainWindowFixture::closeWindow() {
+    m_window.reset();
+}
+
+void MainWindowFixture::tearDown() {
+    closeWindow();
+    if (!m_prompts)
+        return; // setUp() failed before it made them
+    VERIFY_PROMPTS(*m_prompts);
+    m_prompts.reset();
+    m_launcher.reset();
+}
