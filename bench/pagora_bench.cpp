@@ -1,18 +1,18 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
 // Usage: pagora_bench [--sizes 1,10,50] [--quick]
+#include "app/appstate.h"
 #include "app/atomicfile.h"
 #include "app/codeeditor.h"
 #include "app/frmload.h"
-#include "app/appstate.h"
 #include "app/frmmain.h"
 #include "app/previewview.h"
 #include "app/programfolder.h"
 #include "app/prompts.h"
 #include "app/startup.h"
 #include "app/textcodec.h"
+#include "pagegen.h"
 #include "project/projectcontroller.h"
 #include "project/projectfiles.h"
-#include "pagegen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,8 +38,7 @@ public:
     }
     QString inputText(const QString &, const QString &) override { return {}; }
     QString openPath(const QString &, const QString &) override { return nextPath; }
-    QString savePath(const QString &dialog, const QString &) override
-    {
+    QString savePath(const QString &dialog, const QString &) override {
         return dialog == QLatin1String("savepgw") ? nextPagePath : nextPath;
     }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
@@ -119,8 +118,7 @@ void benchInsert(FrmMain &w, const QString &page, int mb) {
 }
 
 // Open and Save through the real commands; floors are the converter alone on the same bytes.
-void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int mb)
-{
+void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int mb) {
     const QString dir = programFolder();
     const QString pgj = QDir(dir).filePath(QStringLiteral("big.pgj"));
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
@@ -223,8 +221,7 @@ void benchStartup() {
 }
 
 // Peak memory of opening a project through the real Open path, in a fresh process.
-int memoryChild(const QString &projectPath)
-{
+int memoryChild(const QString &projectPath) {
     BenchPrompts prompts;
     setPrompts(&prompts);
     FrmMain w;

@@ -6,17 +6,15 @@
 #include <cstdlib>
 
 namespace {
-void require(bool condition)
-{
+void require(bool condition) {
     if (!condition)
         std::abort();
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    static const char *const kinds[] = {"button", "textfield", "file", "label", "hyperlink", "form", "picture", "email",
-                                        "",       "Button"};
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const char *const kinds[] = {"button", "textfield", "file",  "label", "hyperlink",
+                                        "form",   "picture",   "email", "",      "Button"};
     FuzzInput input(data, size);
     SnippetInputs in;
     in.kind = QString::fromLatin1(kinds[input.nextByte() % 10]);
@@ -44,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     else if (in.kind == QLatin1String("label"))
         require(f == QStringLiteral("<label>") + in.value + QStringLiteral("</label>"));
     else if (in.kind == QLatin1String("hyperlink"))
-        require(f == QStringLiteral("<a href=") + q + in.link + q + QStringLiteral(">") + in.value +
-                         QStringLiteral("</a>"));
+        require(f ==
+                QStringLiteral("<a href=") + q + in.link + q + QStringLiteral(">") + in.value + QStringLiteral("</a>"));
     else if (in.kind == QLatin1String("email"))
         require(f == QStringLiteral("<a href=") + q + QStringLiteral("mailto:") + in.name + q + QStringLiteral(">") +
                          in.value + QStringLiteral("</a>"));

@@ -10,8 +10,7 @@ class FuzzInput {
 public:
     FuzzInput(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
-    QString nextText()
-    {
+    QString nextText() {
         size_t end = m_pos;
         while (end < m_size && m_data[end] != 0xFF)
             ++end;
@@ -21,8 +20,7 @@ public:
     }
     uint8_t nextByte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     // Everything not taken yet, as raw bytes.
-    QByteArray rest()
-    {
+    QByteArray rest() {
         const QByteArray bytes(reinterpret_cast<const char *>(m_data + m_pos), qsizetype(m_size - m_pos));
         m_pos = m_size;
         return bytes;

@@ -12,8 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     prepareProcess();
     QApplication app(argc, argv);
     if (argc < 2) {
@@ -27,15 +26,15 @@ int main(int argc, char *argv[])
     FrmMain window;
     window.setEndProgram([] {});
     window.load();
-    window.editor()->setWholeText(QStringLiteral(
-        "<!--以下输入\"<html>\"后的代码！-->\r\n"
-        "<h1>欢迎来到我的网页</h1>\r\n"
-        "<form id=\"reg\" name=\"reg\" method=\"POST\" action=\"reg.asp\">\r\n"
-        "<label>用户名</label>\r\n"
-        "<input name=\"textfield\" type=\"text\" value=\"\" id=textfield />\r\n"
-        "<input type=\"submit\" name=\"Submit\" value=\"提交\" />\r\n"
-        "</form>\r\n"
-        "<a href=\"mailto:me@example.com\">联系我们</a></br>\r\n"));
+    window.editor()->setWholeText(
+        QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r\n"
+                       "<h1>欢迎来到我的网页</h1>\r\n"
+                       "<form id=\"reg\" name=\"reg\" method=\"POST\" action=\"reg.asp\">\r\n"
+                       "<label>用户名</label>\r\n"
+                       "<input name=\"textfield\" type=\"text\" value=\"\" id=textfield />\r\n"
+                       "<input type=\"submit\" name=\"Submit\" value=\"提交\" />\r\n"
+                       "</form>\r\n"
+                       "<a href=\"mailto:me@example.com\">联系我们</a></br>\r\n"));
     window.paletteList()->setCurrentRow(1);
     window.show();
     QTimer::singleShot(1500, &window, [&] {

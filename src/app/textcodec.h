@@ -59,10 +59,10 @@ private:
     void process(QByteArrayView bytes);
 
     Sink m_sink;
-    QByteArray m_pending;       // bytes after the last LF seen
-    bool m_started = false;     // a non-empty line has been handed out
-    qsizetype m_lineEnds = 0;   // line ends held back until more text follows
-    bool m_lastWasCr = false;   // the previous character was a CR (its LF belongs to it)
+    QByteArray m_pending;     // bytes after the last LF seen
+    bool m_started = false;   // a non-empty line has been handed out
+    qsizetype m_lineEnds = 0; // line ends held back until more text follows
+    bool m_lastWasCr = false; // the previous character was a CR (its LF belongs to it)
     bool m_hadErrors = false;
 };
 

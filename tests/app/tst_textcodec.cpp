@@ -97,7 +97,8 @@ void TestTextCodec::joinsLines_data() {
     QTest::newRow("lone LF stays") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
     QTest::newRow("trailing empty line kept") << QStringLiteral("a\r\n\r\n") << QStringLiteral("a\r\n");
     QTest::newRow("only empty lines") << QStringLiteral("\r\n\r\r\n") << QString();
-    QTest::newRow("many empty lines in the middle") << QStringLiteral("a\r\n\r\r\n\nb\r") << QStringLiteral("a\r\n\r\n\r\n\nb");
+    QTest::newRow("many empty lines in the middle")
+        << QStringLiteral("a\r\n\r\r\n\nb\r") << QStringLiteral("a\r\n\r\n\r\n\nb");
     QTest::newRow("euro and four-byte chars") << QStringLiteral("€\r\n\u00FF\r") << QStringLiteral("€\r\n\u00FF");
     QTest::newRow("chinese and non-BMP") << QStringLiteral("中\r\n\U00020000") << QStringLiteral("中\r\n\U00020000");
 }
