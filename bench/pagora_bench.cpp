@@ -1,5 +1,5 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
-// Usage: pagora_bench [--sizes 1,10,50] [--quick]
+// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview]
 #include "app/appstate.h"
 #include "app/atomicfile.h"
 #include "app/codeeditor.h"
@@ -90,7 +90,7 @@ void benchInsert(FrmMain &w, const QString &page, int mb) {
     const struct {
         const char *name;
         int offset;
-    } places[] = {{"start", 0}, {"middle", n / 2}, {"end", n}};
+    } places[] = {{"middle", n / 2}, {"end", n}, {"start", 0}, {"middle again", n / 2}};
     double naive = 0;
     {
         e->selectRange(n / 2, 0);
@@ -285,7 +285,8 @@ int main(int argc, char *argv[]) {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);
         benchOpenSave(w, benchPrompts, page, mb);
         benchInsert(w, page, mb);
-        benchPreview(w, page, mb, direct);
+        if (!args.contains(QStringLiteral("--skip-preview")))
+            benchPreview(w, page, mb, direct);
         benchScroll(w, page, mb);
     }
 

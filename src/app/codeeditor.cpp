@@ -38,6 +38,11 @@ void CodeEditor::appendLoaded(QStringView piece) {
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
 }
 
+void CodeEditor::reserve(qint64 utf8Bytes) {
+    if (utf8Bytes > length())
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8Bytes));
+}
+
 void CodeEditor::endLoad() {
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

@@ -28,6 +28,9 @@ public:
     // un-undoable start of editing with the caret at the top.
     void beginLoad();
     void appendLoaded(QStringView piece);
+    // Makes room for a text of about this many UTF-8 bytes, so that a large load does not
+    // copy the text over and over as it grows.
+    void reserve(qint64 utf8Bytes);
     void endLoad();
 
     long positionOfOffset(int offset) const;

@@ -168,8 +168,15 @@ void ProjectController::openProject() {
         if (file.open(QIODevice::ReadOnly)) {
             QElapsedTimer sincePaint;
             sincePaint.start();
+            bool reserved = false;
             const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
                 editor->appendLoaded(piece);
+                if (!reserved) {
+                    // Size the editor once from how much the first piece grew when converted.
+                    const double growth = double(editor->length()) / double(qMax<qint64>(1, file.pos()));
+                    editor->reserve(qint64(double(file.size()) * growth * 1.05));
+                    reserved = true;
+                }
                 if (sincePaint.elapsed() > 250) {
                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                     sincePaint.restart();
