@@ -132,28 +132,10 @@ QString joinLines(const QStringList &lines) {
 }
 
 QString joinedText(QStringView text) {
-    const qsizetype n = text.size();
-    // Skip the empty lines at the start: each is a bare line end.
-    qsizetype i = 0;
-    while (i < n && text[i] == u'\r')
-        i += (i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-
     QString joined;
-    joined.reserve(n - i + n / 64);
-    qsizetype start = i;
-    for (; i < n; ++i) {
-        if (text[i] != u'\r')
-            continue;
-        const bool hasLf = i + 1 < n && text[i + 1] == u'\n';
-        const qsizetype next = i + (hasLf ? 2 : 1);
-        joined.append(text.mid(start, i - start));
-        if (next < n) // a line follows: the ends between lines become CR LF
-            joined.append(crlf);
-        i = next - 1;
-        start = next;
-    }
-    if (start < n)
-        joined.append(text.mid(start));
+    LineJoiner joiner([&joined](QStringView piece) { joined += piece; });
+    joiner.feedText(text);
+    joiner.finish();
     return joined;
 }
 
@@ -193,13 +175,16 @@ void LineJoiner::finish() {
 void LineJoiner::process(QByteArrayView bytes) {
     const Decoded decoded = decode(bytes);
     m_hadErrors = m_hadErrors || decoded.hadErrors;
-    const QString &text = decoded.text;
+    feedText(decoded.text);
+}
+
+void LineJoiner::feedText(QStringView text) {
     QString out;
     out.reserve(text.size() + text.size() / 32);
     qsizetype runStart = -1; // start of the current run of line text
     auto flushRun = [&](qsizetype end) {
         if (runStart >= 0) {
-            out.append(QStringView(text).sliced(runStart, end - runStart));
+            out.append(text.sliced(runStart, end - runStart));
             runStart = -1;
         }
     };

@@ -39,7 +39,7 @@ QStringList splitLines(QStringView text);
 // non-empty one vanish, the rest are joined with CR LF.
 QString joinLines(const QStringList &lines);
 
-// splitLines followed by joinLines, in one pass and without building the list.
+// splitLines followed by joinLines, in one pass and without building the list (LineJoiner).
 QString joinedText(QStringView text);
 
 // Decodes bytes piece by piece and joins their lines exactly as joinedText() does, handing the
@@ -51,6 +51,8 @@ public:
     explicit LineJoiner(Sink sink) : m_sink(std::move(sink)) {}
 
     void feed(QByteArrayView bytes);
+    // Text that is already decoded; it must not split a CR LF from the bytes fed before it.
+    void feedText(QStringView text);
     // Hands out what is left; the text ends without the last line's line end.
     void finish();
     bool hadErrors() const { return m_hadErrors; }

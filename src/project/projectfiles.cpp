@@ -40,10 +40,11 @@ QByteArray pageFileBytes(QStringView text) {
 }
 
 PageReadResult readPageFile(QByteArrayView bytes) {
-    TextCodec::Decoded decoded = TextCodec::decode(bytes);
     PageReadResult result;
-    result.hadErrors = decoded.hadErrors;
-    result.text = TextCodec::joinedText(decoded.text);
+    TextCodec::LineJoiner joiner([&result](QStringView piece) { result.text += piece; });
+    joiner.feed(bytes);
+    joiner.finish();
+    result.hadErrors = joiner.hadErrors();
     return result;
 }
 
