@@ -10,7 +10,7 @@ set(PAGORA_SPONSOR_HOME_URL "https://www.2345.com/?pagora" CACHE STRING
     "Sponsor link of the second sponsor button (the sponsor's home page)")
 set(PAGORA_RIGHTS_LINE "Pagora 网页编辑器 © 2012-2026 Pagora 开发组，保留所有权利。" CACHE STRING
     "Rights line of the about window")
-set(PAGORA_DISCLAIMER "警告：本程序受著作权法保护，未经授权复制或传播本程序的全部或部分，将承担法律责任。" CACHE STRING
+set(PAGORA_DISCLAIMER "警告：本程序受著作权法保护，未经授权不得复制或传播本程序的任何部分。" CACHE STRING
     "Warning against unauthorised copies in the about window")
 if(NOT PAGORA_SERVER_BASE MATCHES "/$")
     message(FATAL_ERROR "PAGORA_SERVER_BASE must end in a slash: ${PAGORA_SERVER_BASE}")
