@@ -54,9 +54,12 @@ QString fileProblem(const struct stat &info) {
         return QStringLiteral("这不是普通文件（而是设备、管道或套接字）");
     if (info.st_size > maxFileBytes) {
         const QLocale locale(QLocale::Chinese, QLocale::China);
-        return QStringLiteral("文件大小为 %1，超过了可打开的上限 %2")
+        // Both in bytes as well: just above the limit both round to the same size.
+        return QStringLiteral("文件大小为 %1（%2 字节），超过了可打开的上限 %3（%4 字节）")
             .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
-                 locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat));
+                 locale.toString(qint64(info.st_size)),
+                 locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
+                 locale.toString(maxFileBytes));
     }
     return {};
 }
