@@ -101,7 +101,7 @@ void TestPreview::endlessAlertsDoNotTrapTheUser() {
     // The page never finishes loading; the next refresh shows the new text all the same.
     preview()->setStuckAfter(0);
     refreshWith(QStringLiteral("<p>改好了</p>"));
-    QTRY_COMPARE_WITH_TIMEOUT(renderedText(preview()), QStringLiteral("改好了"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(renderedText(preview()), QStringLiteral("改好了"), 20000);
     QCOMPARE(messageBarText(), QStringLiteral("<hidden>"));
 }
 
@@ -112,7 +112,7 @@ void TestPreview::stuckPageIsReplacedOnRefresh() {
 
     preview()->setStuckAfter(0);
     refreshWith(QStringLiteral("<p>新的内容</p>"));
-    QTRY_COMPARE_WITH_TIMEOUT(renderedText(preview()), QStringLiteral("新的内容"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(renderedText(preview()), QStringLiteral("新的内容"), 20000);
 }
 
 PAGORA_TEST_MAIN(TestPreview)
