@@ -112,7 +112,7 @@ void PreviewView::usePage(PreviewPage *page) {
     if (old && old->parent() == this)
         delete old;
     // The new page's widget is stacked above the bar.
-    if (m_messageBar->isVisible())
+    if (!m_messageBar->isHidden())
         m_messageBar->raise();
 }
 
@@ -143,8 +143,10 @@ void PreviewView::showScriptMessage(const QString &text) {
     if (m_messageCount > shownMessages) {
         m_messages.append(QStringLiteral("此网页的其余消息已不再显示"));
     } else {
-        const int maxLength = 300;
-        QString shown = text.size() > maxLength ? text.left(maxLength) + QStringLiteral("…") : text;
+        int maxLength = 300;
+        if (text.size() > maxLength && text.at(maxLength - 1).isHighSurrogate())
+            --maxLength; // never half a character
+        const QString shown = text.size() > maxLength ? text.left(maxLength) + QStringLiteral("…") : text;
         m_messages.append(QStringLiteral("网页消息：") + shown);
     }
     m_messageText->setText(m_messages.join(u'\n'));
