@@ -7,6 +7,7 @@
 #include "app/textcodec.h"
 #include "app/twips.h"
 #include "support/mainwindowfixture.h"
+#include "support/rendertext.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -20,20 +21,6 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <memory>
-
-namespace {
-QString renderedText(QWebEngineView *view) {
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"), [&](const QVariant &v) {
-        result = v.toString();
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QStringLiteral("<no answer>");
-    return result;
-}
-} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT

@@ -2,24 +2,13 @@
 #include "app/frmmain.h"
 #include "app/previewview.h"
 #include "support/mainwindowfixture.h"
+#include "support/rendertext.h"
 #include "support/testmain.h"
 
 #include <QLabel>
 #include <QWebEnginePage>
 #include <memory>
 #include <optional>
-
-namespace {
-QString renderedText(QWebEngineView *view) {
-    // Shared, not on the stack: the answer may come after this function has given up on it.
-    auto answer = std::make_shared<std::optional<QString>>();
-    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                [answer](const QVariant &v) { *answer = v.toString(); });
-    if (!QTest::qWaitFor([&] { return answer->has_value(); }, 5000))
-        return QStringLiteral("<no answer>");
-    return **answer;
-}
-} // namespace
 
 // The page in the preview runs its own scripts; whatever they do, the program stays usable and
 // the next refresh shows the editor's text.
