@@ -7,6 +7,7 @@
 #include "codeeditor.h"
 #include "dialogs/supportcontroller.h"
 #include "edit/findcontroller.h"
+#include "edit/tagmatcher.h"
 #include "library/librarycontroller.h"
 #include "palette/palettecontroller.h"
 #include "previewview.h"
@@ -88,6 +89,7 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_accountController = new AccountController(this);
     m_supportController = new SupportController(this);
     m_findController = new FindController(this);
+    new TagMatcher(m_editor); // owned by the editor
     buildMenus();
 
     connect(m_palette, &QListWidget::itemDoubleClicked, this,

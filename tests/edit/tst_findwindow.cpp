@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 #include "edit/findcontroller.h"
 #include "edit/frmfind.h"
+#include "edit/tagmatcher.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -27,6 +28,7 @@ private slots:
     void keysWithoutTheWindow();
     void goToLine_data();
     void goToLine();
+    void tagPairAtCaret();
 
 private:
     FrmMain *window() const { return m_fx.window(); }
@@ -300,6 +302,23 @@ void TestFindWindow::goToLine() {
     QVERIFY(line >= first && line < first + onScreen);
     if (line > onScreen && line < 300 - onScreen)
         QVERIFY2(qAbs(line - (first + onScreen / 2)) <= 1, qPrintable(QString::number(first)));
+}
+
+void TestFindWindow::tagPairAtCaret() {
+    // The <div> inside the comment is text, not a tag: the pair is the outer one.
+    const QString text = QStringLiteral("<div>中<!-- <div> --><p>x</p></div>");
+    editor()->setWholeText(text);
+    auto marked = [this](int offset) {
+        return editor()->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TagMatcher::tagIndicator,
+                                       editor()->positionOfOffset(offset)) != 0;
+    };
+    const int closing = int(text.lastIndexOf(QStringLiteral("div")));
+    editor()->selectRange(2, 0);
+    QTRY_VERIFY(marked(closing));
+    QVERIFY(marked(1));
+    QVERIFY(!marked(int(text.indexOf(QStringLiteral("div"), 5))));
+    editor()->selectRange(int(text.indexOf(u'x')), 0);
+    QTRY_VERIFY(!marked(closing));
 }
 
 PAGORA_TEST_MAIN(TestFindWindow)
