@@ -1,5 +1,5 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
-// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview]
+// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only]
 #include "app/appstate.h"
 #include "app/atomicfile.h"
 #include "app/codeeditor.h"
@@ -10,13 +10,18 @@
 #include "app/prompts.h"
 #include "app/startup.h"
 #include "app/textcodec.h"
+#include "edit/findcontroller.h"
+#include "edit/frmfind.h"
 #include "pagegen.h"
 #include "project/projectcontroller.h"
 #include "project/projectfiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -195,6 +200,69 @@ void benchScroll(FrmMain &w, const QString &page, int mb) {
     row(QStringLiteral("one keystroke in the middle, %1 MB").arg(mb), key, 0, QStringLiteral("<= 100 ms"));
 }
 
+// Find and replace through the find window's commands. The floor is a plain scan: the editor's
+// text fetched once and every occurrence of the literal counted with QString::count.
+void benchFind(FrmMain &w, const QString &page, int mb) {
+    CodeEditor *e = w.editor();
+    e->setWholeText(page);
+    settle();
+    FindController *find = w.findController();
+    find->showFind();
+    FrmFind *window = find->findWindow();
+    auto *field = window->findChild<QComboBox *>(QStringLiteral("cboFind"));
+    auto *replacement = window->findChild<QComboBox *>(QStringLiteral("cboReplace"));
+    auto *regex = window->findChild<QCheckBox *>(QStringLiteral("chkRegex"));
+    auto *status = window->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    const QString literal = QStringLiteral("中文");
+    qsizetype occurrences = 0;
+    const double floor = best(3, [&] { occurrences = e->wholeText().count(literal); });
+
+    struct Case {
+        const char *what;
+        QString pattern;
+        bool regex;
+        QString replacement;
+    };
+    const Case cases[] = {{"literal 中文", literal, false, QStringLiteral("汉语")},
+                          {"regex <p>(.*?)</p>", QStringLiteral("<p>(.*?)</p>"), true, QStringLiteral("<b>$1</b>")}};
+    for (const Case &c : cases) {
+        regex->setChecked(c.regex);
+        field->setEditText(c.pattern);
+        replacement->setEditText(c.replacement);
+        e->selectRange(0, 0);
+        QElapsedTimer t;
+        t.start();
+        find->findNext(); // the first one counts every match as well
+        const double first = msSince(t);
+        const double again = best(3, [&] { find->findNext(); });
+        row(QStringLiteral("find next, %1, first, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), first, floor,
+            mb == 10 ? QStringLiteral("<= 3 x floor") : QString());
+        row(QStringLiteral("find next, %1, again, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), again, 0,
+            mb == 10 ? QStringLiteral("<= 10 ms") : QString());
+        std::fprintf(stderr, "%s\n", qPrintable(status->text()));
+
+        t.restart();
+        find->replaceAll();
+        e->viewport()->repaint();
+        const double all = msSince(t);
+        row(QStringLiteral("replace all, %1, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), all, floor,
+            mb == 10 ? QStringLiteral("<= 500 ms") : QString());
+        std::fprintf(stderr, "%s (%lld plain occurrences of 中文)\n", qPrintable(status->text()),
+                     static_cast<long long>(occurrences));
+        SearchQuery query;
+        query.pattern = c.pattern;
+        query.regularExpression = c.regex;
+        const double compute = best(3, [&] { TextSearch(query).replaceAll(page, 0, int(page.size()), c.replacement); });
+        row(QStringLiteral("  of which the new text alone, %1 MB").arg(mb), compute, 0, QString());
+        e->undo();
+        if (e->wholeText() != page)
+            std::fprintf(stderr, "undo of replace all did not restore the page\n");
+        settle();
+    }
+    window->close();
+    settle();
+}
+
 void benchStartup() {
     QElapsedTimer t;
     t.start();
@@ -269,7 +337,9 @@ int main(int argc, char *argv[]) {
     std::printf("Pagora benchmark, %d cores\n", QThread::idealThreadCount());
     std::printf("%-44s %12s %12s %8s   %s\n", "what", "ms", "floor ms", "ratio", "goal");
 
-    benchStartup();
+    const bool findOnly = args.contains(QStringLiteral("--find-only"));
+    if (!findOnly)
+        benchStartup();
 
     FrmMain w;
     w.setEndProgram([] {});
@@ -283,6 +353,9 @@ int main(int argc, char *argv[]) {
 
     for (int mb : sizes) {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);
+        benchFind(w, page, mb);
+        if (findOnly)
+            continue;
         benchOpenSave(w, benchPrompts, page, mb);
         benchInsert(w, page, mb);
         if (!args.contains(QStringLiteral("--skip-preview")))
@@ -290,6 +363,8 @@ int main(int argc, char *argv[]) {
         benchScroll(w, page, mb);
     }
 
+    if (findOnly)
+        return 0;
     // Peak memory with the largest page open, in a fresh process.
     const int largest = sizes.isEmpty() ? 50 : sizes.last();
     QTemporaryDir memoryDir;

@@ -15,6 +15,7 @@ class PaletteController;
 class LibraryController;
 class AccountController;
 class SupportController;
+class FindController;
 
 // The main window (FrmMain): builds its widgets and menus and routes every command to the
 // controller of its subsystem. It owns the editor operations that the subsystems share.
@@ -40,6 +41,7 @@ public:
     LibraryController *libraryController() const { return m_libraryController; }
     AccountController *accountController() const { return m_accountController; }
     SupportController *supportController() const { return m_supportController; }
+    FindController *findController() const { return m_findController; }
 
     // Puts a text right after the editor's selection (or at the caret); the selection stays.
     void insertAfterSelection(const QString &text);
@@ -73,6 +75,7 @@ private:
     void buildLeftColumn(QWidget *client);
     void buildTabs(QWidget *client);
     void buildMenus();
+    void buildToolsMenu();
     void applyResizeRule(const QSize &client);
     bool prepareToEnd();
     void placeWelcomeLabel(QLabel *label);
@@ -92,6 +95,7 @@ private:
     LibraryController *m_libraryController = nullptr;
     AccountController *m_accountController = nullptr;
     SupportController *m_supportController = nullptr;
+    FindController *m_findController = nullptr;
 
     std::function<void()> m_endProgram;
 };

@@ -103,17 +103,28 @@ void TestMainWindow::widgetsAndMenus() {
                                                          {"mlogin", "用户管理"},
                                                          {"mZZ", "赞助我们"},
                                                          {"mBUG", "提交BUG"},
-                                                         {"mAbout", "关于(&A)"}};
+                                                         {"mAbout", "关于(&A)"},
+                                                         {"mFind", "查找和替换(&F)..."},
+                                                         {"mGoToLine", "转到行(&G)..."}};
     for (const auto &[name, caption] : actions) {
         auto *action = m_fx.window()->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->isEnabled(), QByteArray(name) != "mMyYUJU");
+        // Only the tools have shortcut keys.
+        const bool tool = QByteArray(name) == "mFind" || QByteArray(name) == "mGoToLine";
+        QCOMPARE(action->shortcut().isEmpty(), !tool);
     }
+    auto *tools = m_fx.window()->findChild<QMenu *>(QStringLiteral("mTools"));
+    QVERIFY(tools);
+    QStringList toolNames;
+    for (QAction *a : tools->actions())
+        toolNames << a->objectName();
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "帮助(&H)"}));
+    QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "工具(&T)", "帮助(&H)"}));
 }
 
 void TestMainWindow::insertAfterSelection_data() {
