@@ -26,6 +26,8 @@ public:
     // otherwise what went wrong, in words for the administrator.
     QString start();
     quint16 port() const;
+    // Sign-ins and registrations being checked right now.
+    int requestsUnderWay() const { return m_inFlight; }
 
     // Stops accepting, answers the requests under way, then emits stopped().
     void stop();
