@@ -167,7 +167,9 @@ std::optional<QString> decodeValue(QByteArrayView raw) {
     for (char c : std::as_const(bytes))
         if (uchar(c) < 0x20 || c == 0x7f)
             return std::nullopt;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // A leading U+FEFF is kept: the text must not depend on which encoding the client used.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
