@@ -5,6 +5,7 @@
 #include "support/testmain.h"
 
 #include <QLineEdit>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
