@@ -3,6 +3,7 @@
 #include "dialogs/appicon.h"
 #include "frmload.h"
 #include "previewview.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -38,6 +39,8 @@ int runPagora(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Pagora"));
     QApplication::setOrganizationName(QStringLiteral("Pagora"));
     QApplication::setWindowIcon(appIcon());
+    // Claim the preview file now: the copy started first keeps bin.html for its whole run.
+    binHtmlPath();
 
     // Qt's own buttons and dialogs in Chinese, like the rest of the program.
     QTranslator translator;

@@ -3,6 +3,8 @@
 #include "app/codeeditor.h"
 #include "app/frmmain.h"
 #include "app/previewview.h"
+#include "app/programfolder.h"
+#include "app/textcodec.h"
 #include "app/twips.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
@@ -10,6 +12,7 @@
 
 #include <QClipboard>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -48,6 +51,7 @@ private slots:
     void previewShowsChineseAndEuro();
     void unwritablePreviewFileIsReported();
     void closeDeletesBinHtmlExitKeepsIt();
+    void secondCopyUsesItsOwnPreviewFile();
     void resizeRule();
     void rightClickShowsEditMenu();
 
@@ -291,6 +295,31 @@ void TestMainWindow::closeDeletesBinHtmlExitKeepsIt() {
     m_fx.window()->show();
     m_fx.window()->close();
     QCOMPARE(m_fx.ended(), 3);
+}
+
+void TestMainWindow::secondCopyUsesItsOwnPreviewFile() {
+    const QString folder = programFolder();
+    const QString first = QDir(folder).filePath(QStringLiteral("bin.html"));
+    QCOMPARE(binHtmlPath(), first); // the only copy running: bin.html as always
+
+    // Start over as a copy started while another one runs and holds bin.html.
+    setProgramFolderForTesting(folder);
+    QLockFile otherCopy(first + QStringLiteral(".lock"));
+    QVERIFY(otherCopy.tryLock(0));
+    QVERIFY(writeFile(first, "other copy\r\n"));
+
+    const QString own = binHtmlPath();
+    QCOMPARE(own, QDir(folder).filePath(QStringLiteral("bin2.html")));
+    QCOMPARE(binHtmlPath(), own); // claimed once
+    QVERIFY(m_fx.window()->refreshPreview());
+    QCOMPARE(readFile(own), TextCodec::record(m_fx.window()->editor()->wholeText()));
+    QCOMPARE(readFile(first), QByteArray("other copy\r\n"));
+
+    // Closing deletes this copy's file only.
+    m_fx.window()->close();
+    QCOMPARE(m_fx.ended(), 1);
+    QVERIFY(!QFile::exists(own));
+    QCOMPARE(readFile(first), QByteArray("other copy\r\n"));
 }
 
 void TestMainWindow::resizeRule() {
