@@ -3,6 +3,7 @@
 #include "account/accountcontroller.h"
 #include "appstate.h"
 #include "atomicfile.h"
+#include "check/checkcontroller.h"
 #include "clicklabel.h"
 #include "codeeditor.h"
 #include "dialogs/supportcontroller.h"
@@ -89,6 +90,7 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_accountController = new AccountController(this);
     m_supportController = new SupportController(this);
     m_findController = new FindController(this);
+    m_checkController = new CheckController(this);
     new TagMatcher(m_editor); // owned by the editor
     buildMenus();
 
@@ -223,6 +225,8 @@ void FrmMain::buildToolsMenu() {
     FindController *find = m_findController;
     add("mFind", QStringLiteral("查找和替换(&F)..."), QKeySequence(Qt::CTRL | Qt::Key_F), [find] { find->showFind(); });
     add("mGoToLine", QStringLiteral("转到行(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G), [find] { find->goToLine(); });
+    CheckController *check = m_checkController;
+    add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7), [check] { check->showCheck(); });
 }
 
 void FrmMain::load() {

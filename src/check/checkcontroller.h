@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check/frmcheck.h"
 #include "check/lookalike.h"
 #include "check/structurecheck.h"
 
@@ -9,7 +10,6 @@
 #include <QTimer>
 
 class CodeEditor;
-class FrmCheck;
 class FrmMain;
 class LookAlikeMarker;
 

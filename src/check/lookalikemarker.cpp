@@ -59,17 +59,20 @@ QList<LookAlike> LookAlikeMarker::scan(CodeEditor *e, long start, long end, long
         return {};
     // Characters and styles side by side (two bytes a position); each UTF-16 unit then takes
     // the style of the first byte of its character.
-    const long n = styled - start;
+    const qsizetype n = styled - start;
     QByteArray styledText(2 * n + 2, '\0');
     e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, start, styled, styledText.data());
+    const char *pairs = styledText.constData();
     QByteArray bytes(n, '\0');
-    for (long i = 0; i < n; ++i)
-        bytes[i] = styledText[2 * i];
+    char *byte = bytes.data();
+    for (qsizetype i = 0; i < n; ++i)
+        byte[i] = pairs[2 * i];
     const QString text = QString::fromUtf8(bytes);
     QByteArray styles(text.size(), '\0');
-    long at = 0;
+    char *style = styles.data();
+    qsizetype at = 0;
     for (qsizetype k = 0; k < text.size() && at < n; ++k) {
-        styles[k] = styledText[2 * at + 1];
+        style[k] = pairs[2 * at + 1];
         const char16_t u = text[k].unicode();
         // A lone low surrogate is the second half of a four-byte character already passed.
         at += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) ? 4 : QChar::isLowSurrogate(u) ? 0 : 3;

@@ -28,6 +28,7 @@ private:
     // The marked offsets, as the editor holds them.
     QList<int> markedOffsets() const;
     FrmCheck *openChecked(const QString &page);
+    void waitForCheck();
     void click(const char *button);
 
     MainWindowFixture m_fx;
@@ -42,13 +43,15 @@ void TestCheckPage::cleanup() {
 }
 
 QList<int> TestCheckPage::markedOffsets() const {
+    // Marks side by side make one run of the indicator: every character in a run is one mark.
     QList<int> offsets;
     CodeEditor *e = editor();
     const long length = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     for (long p = 0; p < length;) {
-        if (e->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, LookAlikeMarker::indicator, p))
-            offsets.append(e->offsetOfPosition(p));
         const long next = e->SendScintilla(QsciScintillaBase::SCI_INDICATOREND, LookAlikeMarker::indicator, p);
+        if (e->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, LookAlikeMarker::indicator, p))
+            for (int o = e->offsetOfPosition(p); o < e->offsetOfPosition(next); ++o)
+                offsets.append(o);
         p = next > p ? next : length;
     }
     return offsets;
@@ -112,9 +115,12 @@ FrmCheck *TestCheckPage::openChecked(const QString &page) {
     editor()->setModified(false);
     auto *action = m_fx.window()->findChild<QAction *>(QStringLiteral("mCheckPage"));
     action->trigger();
-    FrmCheck *w = controller()->checkWindow();
+    waitForCheck();
+    return controller()->checkWindow();
+}
+
+void TestCheckPage::waitForCheck() {
     QTRY_VERIFY(!controller()->isChecking());
-    return w;
 }
 
 void TestCheckPage::click(const char *button) {
@@ -129,6 +135,7 @@ void TestCheckPage::windowListsAndJumps() {
     const QString page =
         QStringLiteral("<p>中文＝</p>\r\n<div>\r\n 😀<a href＝“x”>t</a>\n<p id=\"a\"></p><i id=\"a\"></i>");
     FrmCheck *w = openChecked(page);
+    QVERIFY(w);
     QCOMPARE(w->objectName(), QStringLiteral("FrmCheck"));
     QVERIFY(!w->windowIcon().isNull());
     QCOMPARE(w->status(), QStringLiteral("共 5 个问题（3 个全角字符，2 个结构警告）"));
@@ -146,6 +153,7 @@ void TestCheckPage::windowListsAndJumps() {
     // Choosing the command again brings the same window forward.
     action->trigger();
     QCOMPARE(controller()->checkWindow(), w);
+    waitForCheck();
 
     emit list->itemActivated(list->topLevelItem(2), 0);
     QCOMPARE(editor()->caretOffset(), int(page.indexOf(u'“')));

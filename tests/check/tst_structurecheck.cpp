@@ -35,7 +35,8 @@ void TstStructureCheck::warnings_data() {
     QTest::newRow("chinese and tab") << "中文\t<div>x" << int(StructureIssue::Unclosed) << 1 << 4 << "<div>";
     QTest::newRow("non-BMP") << "😀😀<div>x" << int(StructureIssue::Unclosed) << 1 << 5 << "<div>";
     QTest::newRow("CR, CR LF, LF") << "a\r\nb\rc\n😀<div>x" << int(StructureIssue::Unclosed) << 4 << 3 << "<div>";
-    QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral("<div>x") << int(StructureIssue::Unclosed) << 1 << 2 << "<div>";
+    QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral("<div>x") << int(StructureIssue::Unclosed) << 1
+                                     << 2 << "<div>";
 }
 
 void TstStructureCheck::warnings() {
