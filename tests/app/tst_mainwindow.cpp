@@ -105,14 +105,16 @@ void TestMainWindow::widgetsAndMenus() {
                                                          {"mBUG", "提交BUG"},
                                                          {"mAbout", "关于(&A)"},
                                                          {"mFind", "查找和替换(&F)..."},
-                                                         {"mGoToLine", "转到行(&G)..."}};
+                                                         {"mGoToLine", "转到行(&G)..."},
+                                                         {"mCheckPage", "检查网页(&K)..."}};
     for (const auto &[name, caption] : actions) {
         auto *action = m_fx.window()->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->isEnabled(), QByteArray(name) != "mMyYUJU");
         // Only the tools have shortcut keys.
-        const bool tool = QByteArray(name) == "mFind" || QByteArray(name) == "mGoToLine";
+        const bool tool =
+            QByteArray(name) == "mFind" || QByteArray(name) == "mGoToLine" || QByteArray(name) == "mCheckPage";
         QCOMPARE(action->shortcut().isEmpty(), !tool);
     }
     auto *tools = m_fx.window()->findChild<QMenu *>(QStringLiteral("mTools"));
@@ -120,7 +122,7 @@ void TestMainWindow::widgetsAndMenus() {
     QStringList toolNames;
     for (QAction *a : tools->actions())
         toolNames << a->objectName();
-    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine"}));
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();
