@@ -1,5 +1,5 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
-// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only]
+// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only]
 #include "app/appstate.h"
 #include "app/atomicfile.h"
 #include "app/codeeditor.h"
@@ -10,6 +10,9 @@
 #include "app/prompts.h"
 #include "app/startup.h"
 #include "app/textcodec.h"
+#include "check/checkcontroller.h"
+#include "check/lookalikemarker.h"
+#include "check/structurecheck.h"
 #include "edit/findcontroller.h"
 #include "edit/frmfind.h"
 #include "pagegen.h"
@@ -310,6 +313,57 @@ int memoryChild(const QString &projectPath) {
     return 0;
 }
 
+// 检查网页: what keeping the look-alike marks current adds to a keystroke in the middle of the
+// page, and the whole-page check from the command to the complete list.
+void benchCheck(FrmMain &w, const QString &page, int mb) {
+    CodeEditor *e = w.editor();
+    CheckController *check = w.checkController();
+    e->setWholeText(page);
+    e->selectRange(int(page.size()) / 2, 0);
+    e->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    e->viewport()->repaint();
+    settle();
+    auto keystrokes = [e, check](bool checking) {
+        check->marker()->setEnabled(checking);
+        QList<double> times;
+        for (int i = 0; i < 15; ++i) {
+            QElapsedTimer t;
+            t.start();
+            e->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1, "x");
+            // The marking that follows a pause in typing, here after every key.
+            if (checking)
+                check->marker()->refreshNow();
+            times << msSince(t);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double off = keystrokes(false);
+    const double on = keystrokes(true);
+    row(QStringLiteral("keystroke with marks kept current, %1 MB").arg(mb), on, off,
+        mb == 10 ? QStringLiteral("floor: same key, checking off; <= 1 ms added") : QString());
+
+    e->setWholeText(page);
+    e->viewport()->repaint();
+    settle();
+    QElapsedTimer tidy;
+    tidy.start();
+    const qsizetype issues = StructureCheck::run(page).size();
+    const double tidyMs = msSince(tidy);
+    QSignalSpy finished(check, &CheckController::checkFinished);
+    QElapsedTimer t;
+    t.start();
+    check->showCheck();
+    if (!finished.wait(300000))
+        std::fprintf(stderr, "the check did not finish\n");
+    const double whole = msSince(t);
+    std::fprintf(stderr, "check: %lld structure warnings, status \"%s\"\n", static_cast<long long>(issues),
+                 qPrintable(check->checkWindow()->status()));
+    row(QStringLiteral("whole-page check, %1 MB").arg(mb), whole, tidyMs,
+        mb == 10 ? QStringLiteral("floor: Tidy alone on the same text") : QString());
+    delete check->checkWindow();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -337,7 +391,8 @@ int main(int argc, char *argv[]) {
     std::printf("Pagora benchmark, %d cores\n", QThread::idealThreadCount());
     std::printf("%-44s %12s %12s %8s   %s\n", "what", "ms", "floor ms", "ratio", "goal");
 
-    const bool findOnly = args.contains(QStringLiteral("--find-only"));
+    const bool checkOnly = args.contains(QStringLiteral("--check-only"));
+    const bool findOnly = args.contains(QStringLiteral("--find-only")) || checkOnly;
     if (!findOnly)
         benchStartup();
 
@@ -353,6 +408,10 @@ int main(int argc, char *argv[]) {
 
     for (int mb : sizes) {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);
+        if (checkOnly) {
+            benchCheck(w, page, mb);
+            continue;
+        }
         benchFind(w, page, mb);
         if (findOnly)
             continue;
