@@ -47,6 +47,7 @@ public:
         return dialog == QLatin1String("savepgw") ? nextPagePath : nextPath;
     }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
+    int choose(const QString &, const QStringList &, int) override { return -1; }
 };
 
 double msSince(const QElapsedTimer &t) {
