@@ -34,6 +34,8 @@ public:
     void journalNow();
 
     JournalWriter *writer() const { return m_writer; }
+    // Changes to the text so far; journaled() reports the count its text was taken at.
+    qint64 edits() const { return m_edits; }
     // Largest number of bytes copied out of the editor in one event-loop turn.
     static constexpr qsizetype sliceBytes = qsizetype(4) << 20;
 

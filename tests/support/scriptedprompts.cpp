@@ -65,7 +65,7 @@ void ScriptedPrompts::clear() {
 }
 
 bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, const QString &title, Expected &out) {
-    m_shown.append({kind, text, style, title});
+    m_shown.append({kind, text, style, title, {}});
     const QString effectiveTitle = title.isEmpty() ? AppText::appTitle : title;
     if (!m_expected.isEmpty()) {
         const Expected &next = m_expected.first();
@@ -109,8 +109,9 @@ Prompts::SaveChoice ScriptedPrompts::askSaveChanges(const QString &text) {
     return take(QStringLiteral("ask"), text, 0, QString(), e) ? e.choice : SaveChoice::Cancel;
 }
 
-ScriptedPrompts &ScriptedPrompts::expectChoice(const QString &textStart, int answer) {
+ScriptedPrompts &ScriptedPrompts::expectChoice(const QString &textStart, int answer, std::function<void()> during) {
     Expected e;
+    e.during = std::move(during);
     e.kind = QStringLiteral("choice");
     e.text = textStart;
     e.index = answer;

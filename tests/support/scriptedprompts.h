@@ -32,7 +32,7 @@ public:
     ScriptedPrompts &expectAskSave(SaveChoice choice);
     // A choice among buttons whose text starts with `textStart`; answered with the index given
     // (-1: the box closed). The buttons shown are recorded in Shown::buttons.
-    ScriptedPrompts &expectChoice(const QString &textStart, int answer);
+    ScriptedPrompts &expectChoice(const QString &textStart, int answer, std::function<void()> during = {});
 
     // Prompts that came without being expected, and expectations that never came.
     QStringList unexpected() const { return m_unexpected; }
