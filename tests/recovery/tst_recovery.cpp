@@ -145,6 +145,8 @@ void TestRecovery::journalLifecycle() {
     const QString expected = m_fx.window()->editor()->wholeText();
 
     ScriptedPrompts &prompts = m_fx.prompts();
+    if (ending == QLatin1String("exit"))
+        prompts.expectAskSave(Prompts::SaveChoice::Save);
     if (ending == QLatin1String("save") || ending == QLatin1String("exit"))
         prompts.expectSave(QStringLiteral("saveproject"), m_fx.path(QStringLiteral("a.pgj")))
             .expectSave(QStringLiteral("savepgw"), m_fx.path(QStringLiteral("a.pgw")));
@@ -157,7 +159,6 @@ void TestRecovery::journalLifecycle() {
         prompts.expectAskSave(Prompts::SaveChoice::Discard);
         m_fx.window()->close();
     } else if (ending == QLatin1String("exit")) {
-        prompts.expectAskSave(Prompts::SaveChoice::Save);
         m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
     } else {
         const QString path = QDir(folder()).filePath(written.first());
@@ -226,13 +227,6 @@ void TestRecovery::offeredAtStart() {
     put(QStringLiteral("page-held.journal"), JournalFile::encode(pageRecord(QStringLiteral("别人的"), "y")), 10);
     QLockFile held(QDir(folder()).filePath(QStringLiteral("page-held.journal.lock")));
     QVERIFY(held.tryLock(0)); // a running copy
-    // The copy that wrote page-a crashed and left its lock behind.
-    QProcess gone;
-    gone.start(QStringLiteral("true"));
-    QVERIFY(gone.waitForFinished());
-    QVERIFY(
-        writeFile(QDir(folder()).filePath(QStringLiteral("page-a.journal.lock")),
-                  QByteArray::number(gone.processId()) + "\npagora\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
     // Another copy added "c" to the statement file since the crashed window read it.
     QVERIFY(writeFile(favDatPath(), "a\r\nc\r\n"));
 
@@ -286,8 +280,9 @@ void TestRecovery::offeredAtStart() {
     QCOMPARE(readFile(QDir(folder()).filePath("page-damaged.journal")), damaged);
 }
 
-// A child edits a large page and is killed at random moments: the journal left behind is always
-// complete and holds the last text reported journaled or a later one; 恢复 puts it in the editor.
+// A child edits a large page and is killed at random moments, its journal's lock still held (the
+// lock of a dead copy is taken over): the journal left behind is always complete and holds the last text reported
+// journaled or a later one; 恢复 puts it in the editor.
 void TestRecovery::killedWhileJournaling() {
     constexpr int megabytes = 10;
     constexpr int kills = 12;
