@@ -37,7 +37,7 @@ public:
     // Changes to the text so far; journaled() reports the count its text was taken at.
     qint64 edits() const { return m_edits; }
     // Largest number of bytes copied out of the editor in one event-loop turn.
-    static constexpr qsizetype sliceBytes = qsizetype(4) << 20;
+    static constexpr qsizetype sliceBytes = qsizetype(1) << 20;
 
 signals:
     // A journal with the text as it was after `edits` changes is complete on disk.
