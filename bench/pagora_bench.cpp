@@ -1,5 +1,5 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
-// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only]
+// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only] [--journal-only]
 #include "app/appstate.h"
 #include "app/atomicfile.h"
 #include "app/codeeditor.h"
@@ -18,6 +18,8 @@
 #include "pagegen.h"
 #include "project/projectcontroller.h"
 #include "project/projectfiles.h"
+#include "recovery/journalwriter.h"
+#include "recovery/pagejournal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 #include <cstdio>
 #include <functional>
@@ -50,6 +53,7 @@ public:
         return dialog == QLatin1String("savepgw") ? nextPagePath : nextPath;
     }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Discard; }
+    int choose(const QString &, const QStringList &, int) override { return -1; }
 };
 
 double msSince(const QElapsedTimer &t) {
@@ -366,6 +370,53 @@ void benchCheck(FrmMain &w, const QString &page, int mb) {
 
 } // namespace
 
+// The journal's work on the user-interface thread while a page is edited: each of its timer steps
+// (copying a slice of the text, handing it to the writer) is timed from the timer event to the
+// end of its handler. Journals are written back to back (no waiting), the worst case.
+void benchJournal(const QString &page, int mb) {
+    QTemporaryDir dir;
+    JournalTiming::setIntervals(0, 0);
+    CodeEditor editor;
+    editor.setWholeText(page);
+    editor.setModified(false);
+    PageJournal journal(
+        &editor, [] { return JournalRecord(); }, dir.path());
+
+    // Starts of timer events on the journal's timers; ends when their handlers returned.
+    struct StepTimer : QObject {
+        QElapsedTimer clock;
+        double longest = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Timer)
+                clock.start();
+            return false;
+        }
+        void ended() {
+            if (clock.isValid())
+                longest = qMax(longest, clock.nsecsElapsed() / 1e6);
+        }
+    } steps;
+    for (QTimer *timer : journal.findChildren<QTimer *>()) {
+        timer->installEventFilter(&steps);
+        QObject::connect(timer, &QTimer::timeout, &steps, [&steps] { steps.ended(); });
+    }
+    double longestWrite = 0;
+    QElapsedTimer sinceEdit;
+    QSignalSpy written(&journal, &PageJournal::journaled);
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray typed = "x";
+        editor.SendScintilla(QsciScintilla::SCI_APPENDTEXT, 1UL, typed.constData());
+        sinceEdit.start();
+        if (!written.wait(120000))
+            break;
+        longestWrite = qMax(longestWrite, msSince(sinceEdit));
+    }
+    row(QStringLiteral("journal: longest UI stall, %1 MB page").arg(mb), steps.longest, 20, QStringLiteral("< 20 ms"));
+    row(QStringLiteral("journal: edit to journal on disk, %1 MB").arg(mb), longestWrite, 2000,
+        QStringLiteral("< 2 s after the last edit"));
+    journal.release();
+}
+
 int main(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -393,6 +444,12 @@ int main(int argc, char *argv[]) {
 
     const bool checkOnly = args.contains(QStringLiteral("--check-only"));
     const bool findOnly = args.contains(QStringLiteral("--find-only")) || checkOnly;
+    if (args.contains(QStringLiteral("--journal-only"))) {
+        for (int mb : sizes)
+            benchJournal(generatePage(qint64(mb) * 1000 * 1000), mb);
+        setPrompts(nullptr);
+        return 0;
+    }
     if (!findOnly)
         benchStartup();
 

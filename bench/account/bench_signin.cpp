@@ -57,6 +57,7 @@ public:
     QString openPath(const QString &, const QString &) override { return {}; }
     QString savePath(const QString &, const QString &) override { return {}; }
     SaveChoice askSaveChanges(const QString &) override { return SaveChoice::Cancel; }
+    int choose(const QString &, const QStringList &, int) override { return -1; }
 };
 
 void report(const char *what, std::vector<double> ms) {

@@ -2,6 +2,7 @@
 
 #include "frmmain.h"
 #include "prompts.h"
+#include "recovery/recoverycontroller.h"
 #include "startup.h"
 #include "twips.h"
 
@@ -77,6 +78,9 @@ void FrmLoad::timerFired() {
         m_main->load();
         m_main->show();
         m_shown = true;
+        // Work a crashed copy left behind is offered once the main window is up.
+        RecoveryController *recovery = m_main->recoveryController();
+        QTimer::singleShot(0, recovery, [recovery] { recovery->offerRecovery(); });
     } catch (const ControlLoadError &) {
         prompts().message(QStringLiteral("控件加载错误！"), Prompts::Critical);
         m_endProgram();

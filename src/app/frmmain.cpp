@@ -15,6 +15,7 @@
 #include "programfolder.h"
 #include "project/projectcontroller.h"
 #include "prompts.h"
+#include "recovery/recoverycontroller.h"
 #include "textcodec.h"
 #include "twips.h"
 
@@ -91,6 +92,7 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_supportController = new SupportController(this);
     m_findController = new FindController(this);
     m_checkController = new CheckController(this);
+    m_recoveryController = new RecoveryController(this);
     new TagMatcher(m_editor); // owned by the editor
     buildMenus();
 
@@ -298,7 +300,11 @@ void FrmMain::paste() {
 }
 
 bool FrmMain::prepareToEnd() {
-    return m_projectController->confirmDiscardChanges() && m_libraryController->prepareToExit();
+    if (!m_projectController->confirmDiscardChanges() || !m_libraryController->prepareToExit())
+        return false;
+    // Both ways of ending are clean ends: nothing is left to recover.
+    m_recoveryController->endCleanly();
+    return true;
 }
 
 void FrmMain::exitProgram() {

@@ -17,6 +17,7 @@ class AccountController;
 class SupportController;
 class FindController;
 class CheckController;
+class RecoveryController;
 
 // The main window (FrmMain): builds its widgets and menus and routes every command to the
 // controller of its subsystem. It owns the editor operations that the subsystems share.
@@ -44,6 +45,7 @@ public:
     SupportController *supportController() const { return m_supportController; }
     FindController *findController() const { return m_findController; }
     CheckController *checkController() const { return m_checkController; }
+    RecoveryController *recoveryController() const { return m_recoveryController; }
 
     // Puts a text right after the editor's selection (or at the caret); the selection stays.
     void insertAfterSelection(const QString &text);
@@ -99,6 +101,7 @@ private:
     SupportController *m_supportController = nullptr;
     FindController *m_findController = nullptr;
     CheckController *m_checkController = nullptr;
+    RecoveryController *m_recoveryController = nullptr;
 
     std::function<void()> m_endProgram;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every modal question the program asks goes through this interface, so that tests can
 // answer them from a script. Message and input boxes without a title of their own carry
@@ -22,6 +23,9 @@ public:
     virtual QString savePath(const QString &dialogName, const QString &filter) = 0;
     // 保存 / 不保存 / 取消 for work that would otherwise be lost.
     virtual SaveChoice askSaveChanges(const QString &text) = 0;
+    // A question answered with one of several buttons, captioned in order; returns the index of
+    // the one chosen, or -1 when the box was closed without a choice.
+    virtual int choose(const QString &text, const QStringList &buttons, int style = NoIcon) = 0;
 };
 
 // The prompts in use; a Qt implementation unless a test installed its own.
@@ -33,5 +37,6 @@ namespace DialogFilter {
 inline const QString project = QStringLiteral("Pagora工程文件(*.pgj)");
 inline const QString page = QStringLiteral("Pagora页面文件(*.pgw)");
 inline const QString html = QStringLiteral("网页文件(*.html)");
+inline const QString statements = QStringLiteral("语句列表(*.dat)");
 inline const QString anyFile = QStringLiteral("所有文件(*.*)");
 } // namespace DialogFilter

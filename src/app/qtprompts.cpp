@@ -74,3 +74,14 @@ Prompts::SaveChoice QtPrompts::askSaveChanges(const QString &text) {
         return SaveChoice::Discard;
     return SaveChoice::Cancel;
 }
+
+int QtPrompts::choose(const QString &text, const QStringList &buttons, int style) {
+    QMessageBox box(iconFor(style), AppText::appTitle, displayText(text), QMessageBox::NoButton, parentWindow());
+    QList<QPushButton *> added;
+    for (const QString &caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::ActionRole));
+    // Closing the box chooses nothing.
+    box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    box.exec();
+    return added.indexOf(static_cast<QPushButton *>(box.clickedButton()));
+}

@@ -10,4 +10,5 @@ public:
     QString openPath(const QString &dialogName, const QString &filter) override;
     QString savePath(const QString &dialogName, const QString &filter) override;
     SaveChoice askSaveChanges(const QString &text) override;
+    int choose(const QString &text, const QStringList &buttons, int style) override;
 };

@@ -88,15 +88,21 @@ void FrmMyYuJu::load() {
             Prompts::Exclamation);
 }
 
-bool FrmMyYuJu::save() {
+QStringList FrmMyYuJu::statements() const {
     QStringList statements;
     statements.reserve(m_fav->count() + m_overflow.size());
     for (int i = 0; i < m_fav->count(); ++i)
         statements.append(m_fav->item(i)->text());
-    statements += m_overflow;
+    return statements + m_overflow;
+}
 
+QString FrmMyYuJu::trySave() {
+    return StatementStore::saveMerged(favDatPath(), favDatFallbackPath(), m_read, statements());
+}
+
+bool FrmMyYuJu::save() {
     const QString path = favDatPath();
-    const QString error = StatementStore::saveMerged(path, favDatFallbackPath(), m_read, statements);
+    const QString error = trySave();
     if (error.isEmpty())
         return true;
     prompts().message(QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n"
@@ -106,8 +112,13 @@ bool FrmMyYuJu::save() {
     return false;
 }
 
+void FrmMyYuJu::closeWithoutSaving() {
+    m_skipSave = true;
+    close();
+}
+
 void FrmMyYuJu::closeEvent(QCloseEvent *event) {
-    if (save())
+    if (m_skipSave || save())
         event->accept();
     else
         event->ignore();
@@ -134,7 +145,13 @@ void FrmMyYuJu::addStatement() {
         prompts().message(QStringLiteral("输入语句不得为空！"), Prompts::Critical);
         return;
     }
+    // A line break would split the statement in two in fav.dat, which has one statement per line.
+    if (statement.contains(QLatin1Char('\r')) || statement.contains(QLatin1Char('\n'))) {
+        prompts().message(QStringLiteral("语句中不能有换行：每条语句只能是一行文字，请重新输入。"), Prompts::Critical);
+        return;
+    }
     m_fav->addItem(statement);
+    emit listChanged();
 }
 
 void FrmMyYuJu::removeStatement() {
@@ -142,6 +159,7 @@ void FrmMyYuJu::removeStatement() {
     if (selected.isEmpty())
         return;
     delete m_fav->takeItem(m_fav->row(selected.first()));
+    emit listChanged();
     // No row is selected afterwards, so a second 删除 removes nothing.
     m_fav->clearSelection();
     m_fav->setCurrentItem(nullptr);

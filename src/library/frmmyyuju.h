@@ -17,12 +17,23 @@ public:
     // Writes the list to fav.dat, keeping what other copies saved there since it was read; false
     // when that failed (the user has been told).
     bool save();
+    // The same without telling the user: empty text on success, otherwise the reason.
+    QString trySave();
+    // Closes the window without writing the list (the user chose to give the changes up).
+    void closeWithoutSaving();
+
+    // Every statement of the window (the rows, then the lines beyond the row limit), and every
+    // line of the file as the window read it.
+    QStringList statements() const;
+    const QStringList &readLines() const { return m_read; }
 
     QListWidget *list() const { return m_fav; }
 
 signals:
     // A statement was double-clicked: it goes into the page after the editor's selection.
     void insertRequested(const QString &statement);
+    // A statement was added or removed.
+    void listChanged();
 
 protected:
     // Every way of closing writes the list; a failed write keeps the window open.
@@ -41,4 +52,5 @@ private:
     // Every line of the file as this window read it: what the window changed is measured
     // against it, so that what other copies saved meanwhile is kept.
     QStringList m_read;
+    bool m_skipSave = false;
 };

@@ -17,13 +17,21 @@ public:
     // Opens the statement window, or brings the open one forward without reading the file again.
     void showLibrary();
     // Called before the program ends: an open statement window is closed, which writes its list.
-    // False when that write failed; the window then stays open and the program keeps running.
+    // When that write fails the user chooses: try again, write the list to another file, or give
+    // the changes up. False when the user closed that question: the program keeps running.
     bool prepareToExit();
 
     // The open statement window, or null.
     FrmMyYuJu *libraryWindow() const;
 
+signals:
+    // A statement window was made and filled.
+    void libraryOpened(FrmMyYuJu *window);
+
 private:
+    // Writes the window's list to a file the user names; false when cancelled or failed (told).
+    bool saveListAs();
+
     FrmMain *m_window; // not owned
     QPointer<FrmMyYuJu> m_library;
 };

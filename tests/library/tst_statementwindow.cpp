@@ -56,7 +56,10 @@ private slots:
     void openTwiceShowsOneWindow();
     void endingProgramWritesOpenList_data();
     void endingProgramWritesOpenList();
+    void endingProgramWhenListCannotBeWritten_data();
     void endingProgramWhenListCannotBeWritten();
+    void lineBreakRefused_data();
+    void lineBreakRefused();
     void rowLimit();
     void invalidBytesAreReported();
     void twoCopiesKeepEachOthersStatements();
@@ -308,7 +311,23 @@ void TestStatementWindow::endingProgramWritesOpenList() {
     QTRY_VERIFY(!m_library);
 }
 
+void TestStatementWindow::endingProgramWhenListCannotBeWritten_data() {
+    QTest::addColumn<int>("choice"); // -1: the question closed, 0 重试, 1 另存为..., 2 放弃更改并退出
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<QByteArray>("favAfter"); // fav.dat afterwards ("-": still a folder)
+    QTest::addColumn<QByteArray>("savedAs");  // the file chosen with 另存为... ("-": none)
+    QTest::newRow("closed: keeps running") << -1 << false << QByteArray("-") << QByteArray("-");
+    QTest::newRow("retry writes fav.dat") << 0 << true << QByteArray("a\r\nb\r\n") << QByteArray("-");
+    QTest::newRow("save as") << 1 << true << QByteArray("-") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("give up") << 2 << true << QByteArray("-") << QByteArray("-");
+}
+
+// The list cannot be written when the program ends: the user is asked, never trapped.
 void TestStatementWindow::endingProgramWhenListCannotBeWritten() {
+    QFETCH(int, choice);
+    QFETCH(bool, ends);
+    QFETCH(QByteArray, favAfter);
+    QFETCH(QByteArray, savedAs);
     QVERIFY(writeFile(favDatPath(), "a\r\n"));
     FrmMyYuJu *w = openLibrary();
     m_fx.prompts().expectInput(inputPrompt, QStringLiteral("b"));
@@ -317,19 +336,64 @@ void TestStatementWindow::endingProgramWhenListCannotBeWritten() {
     QVERIFY(QFile::remove(favDatPath()));
     QVERIFY(QDir().mkpath(favDatPath()));
 
+    const QString question = QStringLiteral("无法保存语句列表：写入文件 ") + QDir::toNativeSeparators(favDatPath());
+    const QString other = m_fx.path(QStringLiteral("other.dat"));
+    if (choice == 0) {
+        // The first try fails again; the second, with the folder gone, succeeds.
+        m_fx.prompts().expectChoice(question, 0).expectChoice(question, 0, [] {
+            QVERIFY(QDir(favDatPath()).removeRecursively());
+        });
+    } else {
+        m_fx.prompts().expectChoice(question, choice);
+        if (choice == 1)
+            m_fx.prompts().expectSave(QStringLiteral("savefav"), other);
+    }
     m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
-    QCOMPARE(m_fx.ended(), 0);
-    QCOMPARE(m_fx.prompts().unexpected().size(), 1);
-    QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Critical));
+    VERIFY_PROMPTS(m_fx.prompts());
+    const ScriptedPrompts::Shown &asked = m_fx.prompts().shown().at(1);
+    QCOMPARE(asked.buttons,
+             (QStringList{QStringLiteral("重试"), QStringLiteral("另存为..."), QStringLiteral("放弃更改并退出")}));
+    QCOMPARE(asked.style, int(Prompts::Critical));
+    QVERIFY2(asked.text.contains(QStringLiteral("将全部丢失")), qPrintable(asked.text));
     m_fx.prompts().clear();
-    QVERIFY(m_library);
-    QVERIFY(w->isVisible());
-    QCOMPARE(rows(w->list()), (QStringList{"a", "b"}));
 
-    QVERIFY(QDir(favDatPath()).removeRecursively());
-    m_fx.window()->close();
-    QCOMPARE(m_fx.ended(), 1);
-    QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nb\r\n"));
+    QCOMPARE(m_fx.ended(), ends ? 1 : 0);
+    QTRY_COMPARE(bool(m_library), !ends);
+    if (!ends)
+        QCOMPARE(rows(w->list()), (QStringList{"a", "b"}));
+    if (favAfter == "-")
+        QVERIFY(QFileInfo(favDatPath()).isDir());
+    else
+        QCOMPARE(readFile(favDatPath()), favAfter);
+    if (savedAs == "-")
+        QVERIFY(!QFile::exists(other));
+    else
+        QCOMPARE(readFile(other), savedAs);
+    QDir(favDatPath()).removeRecursively();
+}
+
+void TestStatementWindow::lineBreakRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("CR") << QStringLiteral("<b>\r</b>");
+    QTest::newRow("CR LF") << QStringLiteral("<b>\r\n</b>");
+    QTest::newRow("LF") << QStringLiteral("<b>\n</b>");
+    QTest::newRow("at the end") << QStringLiteral("<br>\r");
+}
+
+// A statement with a line break would come back as two after the next start.
+void TestStatementWindow::lineBreakRefused() {
+    QFETCH(QString, typed);
+    QVERIFY(writeFile(favDatPath(), "old\r\n"));
+    FrmMyYuJu *w = openLibrary();
+    m_fx.prompts()
+        .expectInput(inputPrompt, typed)
+        .expectMessage(QStringLiteral("语句中不能有换行：每条语句只能是一行文字，请重新输入。"), Prompts::Critical);
+    click("btnNew");
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(rows(w->list()), QStringList{"old"});
+    click("btnOK");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), QByteArray("old\r\n"));
 }
 
 void TestStatementWindow::rowLimit() {

@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/programfolder.h"
+#include "recovery/journalwriter.h"
 
 #include <QDir>
 #include <QtTest>
@@ -11,6 +12,7 @@ void MainWindowFixture::setUp(const MainWindowSetup &setup) {
     QVERIFY(m_dir->isValid());
     const QString folder = setup.programSubfolder.isEmpty() ? m_dir->path() : path(setup.programSubfolder);
     setProgramFolderForTesting(folder);
+    setRecoveryFolderForTesting(path(QStringLiteral("recovery")));
     QVERIFY(QDir().mkpath(folder));
     // Reset first: a replacement installs itself, and the old one uninstalls on destruction.
     m_prompts.reset();

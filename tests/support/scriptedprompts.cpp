@@ -65,11 +65,12 @@ void ScriptedPrompts::clear() {
 }
 
 bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, const QString &title, Expected &out) {
-    m_shown.append({kind, text, style, title});
+    m_shown.append({kind, text, style, title, {}});
     const QString effectiveTitle = title.isEmpty() ? AppText::appTitle : title;
     if (!m_expected.isEmpty()) {
         const Expected &next = m_expected.first();
-        const bool matches = next.kind == kind && (kind == QLatin1String("ask") || next.text == text) &&
+        const bool textMatches = kind == QLatin1String("choice") ? text.startsWith(next.text) : next.text == text;
+        const bool matches = next.kind == kind && (kind == QLatin1String("ask") || textMatches) &&
                              (next.style < 0 || next.style == style) &&
                              (next.title.isNull() || next.title == effectiveTitle);
         if (matches) {
@@ -106,4 +107,21 @@ QString ScriptedPrompts::savePath(const QString &dialogName, const QString &) {
 Prompts::SaveChoice ScriptedPrompts::askSaveChanges(const QString &text) {
     Expected e;
     return take(QStringLiteral("ask"), text, 0, QString(), e) ? e.choice : SaveChoice::Cancel;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectChoice(const QString &textStart, int answer, std::function<void()> during) {
+    Expected e;
+    e.during = std::move(during);
+    e.kind = QStringLiteral("choice");
+    e.text = textStart;
+    e.index = answer;
+    m_expected.append(e);
+    return *this;
+}
+
+int ScriptedPrompts::choose(const QString &text, const QStringList &buttons, int style) {
+    Expected e;
+    const bool expected = take(QStringLiteral("choice"), text, style, QString(), e);
+    m_shown.last().buttons = buttons;
+    return expected ? e.index : -1;
 }

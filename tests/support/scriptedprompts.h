@@ -16,7 +16,8 @@ public:
         QString kind; // "message", "input", "open", "save", "ask"
         QString text; // message text, input prompt or dialog name
         int style = 0;
-        QString title; // as the program passed it (empty: the application title)
+        QString title;       // as the program passed it (empty: the application title)
+        QStringList buttons; // for a choice
     };
 
     ScriptedPrompts();
@@ -29,6 +30,9 @@ public:
     ScriptedPrompts &expectOpen(const QString &dialogName, const QString &path);
     ScriptedPrompts &expectSave(const QString &dialogName, const QString &path);
     ScriptedPrompts &expectAskSave(SaveChoice choice);
+    // A choice among buttons whose text starts with `textStart`; answered with the index given
+    // (-1: the box closed). The buttons shown are recorded in Shown::buttons.
+    ScriptedPrompts &expectChoice(const QString &textStart, int answer, std::function<void()> during = {});
 
     // Prompts that came without being expected, and expectations that never came.
     QStringList unexpected() const { return m_unexpected; }
@@ -42,6 +46,7 @@ public:
     QString openPath(const QString &dialogName, const QString &filter) override;
     QString savePath(const QString &dialogName, const QString &filter) override;
     SaveChoice askSaveChanges(const QString &text) override;
+    int choose(const QString &text, const QStringList &buttons, int style) override;
 
 private:
     struct Expected {
@@ -51,6 +56,7 @@ private:
         QString title;  // null: any
         QString answer;
         SaveChoice choice = SaveChoice::Cancel;
+        int index = -1;
         std::function<void()> during;
     };
     // An expected prompt that is answered with a text (an input or a path).

@@ -1,0 +1,81 @@
+#include "frmrecover.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+FrmRecover::FrmRecover(QWidget *parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("FrmRecover"));
+    setWindowTitle(QStringLiteral("恢复未保存的工作"));
+    setWindowIcon(QApplication::windowIcon());
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *intro = new QLabel(QStringLiteral("程序上次没有正常结束。下列工作尚未保存，请逐项选择恢复或丢弃："), this);
+    intro->setObjectName(QStringLiteral("lblIntro"));
+    intro->setWordWrap(true);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("recoverList"));
+    m_list->setHeaderLabels(
+        {QStringLiteral("工程"), QStringLiteral("文件"), QStringLiteral("时间"), QStringLiteral("第一行")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->header()->setStretchLastSection(true);
+
+    m_current = new QLabel(this);
+    m_current->setObjectName(QStringLiteral("lblCurrent"));
+    m_current->setWordWrap(true);
+
+    auto *restore = new QPushButton(QStringLiteral("恢复"), this);
+    restore->setObjectName(QStringLiteral("btnRestore"));
+    auto *discard = new QPushButton(QStringLiteral("丢弃"), this);
+    discard->setObjectName(QStringLiteral("btnDiscard"));
+    connect(restore, &QPushButton::clicked, this, &FrmRecover::restoreRequested);
+    connect(discard, &QPushButton::clicked, this, &FrmRecover::discardRequested);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(restore);
+    buttons->addWidget(discard);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_list);
+    layout->addWidget(m_current);
+    layout->addLayout(buttons);
+    resize(640, 320);
+}
+
+void FrmRecover::addEntry(const Entry &entry) {
+    new QTreeWidgetItem(m_list, {entry.title, entry.path, entry.time, entry.firstLine});
+    offerFirst();
+}
+
+int FrmRecover::count() const {
+    return m_list->topLevelItemCount();
+}
+
+void FrmRecover::removeCurrent() {
+    delete m_list->takeTopLevelItem(0);
+    if (count() == 0) {
+        close();
+        return;
+    }
+    offerFirst();
+}
+
+void FrmRecover::offerFirst() {
+    QTreeWidgetItem *first = m_list->topLevelItem(0);
+    if (!first)
+        return;
+    for (int i = 0; i < count(); ++i) {
+        QFont font = m_list->topLevelItem(i)->font(0);
+        font.setBold(i == 0);
+        for (int column = 0; column < m_list->columnCount(); ++column)
+            m_list->topLevelItem(i)->setFont(column, font);
+    }
+    m_current->setText(QStringLiteral("第 1 项，共 %1 项：%2（%3）").arg(count()).arg(first->text(0), first->text(1)));
+}
