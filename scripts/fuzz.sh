@@ -7,6 +7,8 @@ seconds="${1:-60}"
 build="$here/build-fuzz"
 cmake -S "$here/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
+# The editor target loads fonts; fontconfig's caches are not freed at exit.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in "$build"/fuzz_*; do
