@@ -5,18 +5,24 @@
 
 class QsciScintillaBase;
 
-// Colours the editor's page with its HTML lexer in the background, in steps whose start the
-// lexer handles safely.
+// Colours the editor's page with its HTML lexer in the background, in passes this class checks,
+// because the system's lexer is built with its internal checks on and ends the program when one
+// fails. Two of its faults are reachable with ordinary text:
 //
-// The lexer keeps a state word per line and resumes a later pass from the word of the line
-// before. When it steps over a line end as part of a construct (a closing tag "</" or a
-// backslash in a script string right before LF or a lone CR), it loses count of its lines, and
-// every word it stores after that in the same pass lands a line or more too early. A pass that
-// later resumes there starts in a state that does not match the text's colours, and the
-// library's checks end the program. The editor's own background styling resumes wherever its
-// time slices end, so this class drives the lexer instead: each pass covers a few lines, is
-// checked afterwards for lines whose word was not written, and is then redone a line at a time
-// with every word put where it belongs.
+// - It loses track of a server block opened inside another ("<%<%%>") and then takes a "<" for a
+//   script operator. A "!" right after that "<" makes it colour backwards, and the program ends.
+//   So a line holding "<!" is coloured first only up to each "!", from where the real pass starts;
+//   if the "<" came out as a script operator, the rest of the line is left plain and the next
+//   line starts as a fresh page.
+// - It keeps a state word per line and resumes a later pass from the word of the line before.
+//   When it steps over a line end inside a construct ("</" or a backslash in a PHP string right
+//   before LF or a lone CR), it loses count of its lines, and every word it stores after that in
+//   the same pass lands too early, so a later pass would resume in the wrong state. Each pass
+//   covers a few lines and is checked for lines whose word was not written; such a pass is redone
+//   a line at a time with every word put where it belongs.
+//
+// The editor component's own colouring is kept from running (the page is always marked as
+// coloured), since it resumes wherever its time slices end.
 class PageStyler : public QObject {
     Q_OBJECT
 public:
