@@ -94,11 +94,6 @@ bool PageStyler::isDone() const {
     return m_nextLine >= send(QsciScintillaBase::SCI_GETLINECOUNT);
 }
 
-void PageStyler::finish() {
-    while (!isDone())
-        runSlice();
-}
-
 void PageStyler::textChanged(int position, int modificationType) {
     if (!(modificationType & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
         return;

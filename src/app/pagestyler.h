@@ -30,8 +30,6 @@ public:
 
     // The whole page is coloured and no pass is pending.
     bool isDone() const;
-    // Runs passes until the page is coloured; for tests and tools.
-    void finish();
 
 private:
     void textChanged(int position, int modificationType);
