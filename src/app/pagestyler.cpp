@@ -42,11 +42,14 @@ bool inPhpString(int style) {
            style == QsciLexerHTML::PHPDoubleQuotedVariable || style == kPhpComplexVariable;
 }
 
-// Styles the lexer gives a "<" that it takes for a script operator. Followed by "!", such a "<"
-// makes the lexer end the program when it has lost track of the script it is in (as after
-// "<%<%%>"): it treats the "!" as the start of "<!" and colours back to before the "<".
-bool scriptOperator(int style) {
+// Styles the lexer gives a "<" that it has already coloured by the time it reads a following "!":
+// a script operator, or the end of an entity ("&<"). If it then takes the "!" for the start of
+// "<!" (as it does in plain HTML, or when it has lost track of a server block, as after
+// "<%<%%>"), it colours back to before the "<" and the program ends.
+bool colouredBeforeBang(int style) {
     switch (style) {
+    case QsciLexerHTML::Tag:
+    case QsciLexerHTML::UnknownTag:
     case QsciLexerHTML::JavaScriptStart:
     case QsciLexerHTML::JavaScriptDefault:
     case QsciLexerHTML::JavaScriptSymbol:
@@ -246,7 +249,7 @@ void PageStyler::styleBangLine(long line) {
         send(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(start), bang);
         for (long l = from; l <= line; ++l)
             send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(l), saved[size_t(l - from)]);
-        if (scriptOperator(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
+        if (colouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
             // Leave the rest of the line plain and let the next line start afresh.
             send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(bang));
             send(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(stop - bang), 0);
