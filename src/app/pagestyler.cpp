@@ -124,7 +124,7 @@ void PageStyler::runSlice() {
                send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)) - firstPos <
                    kMaxBytesPerPass)
             ++end;
-        // A line with "<!" gets a pass of its own, checked before the lexer reads the "!".
+        // A line with "<!" or "/!" gets a pass of its own, checked before the lexer reads the "!".
         const long bang = findBang(
             firstPos, end == lines ? send(QsciScintillaBase::SCI_GETLENGTH)
                                    : send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)));
@@ -223,15 +223,18 @@ bool PageStyler::styleLines(long first, long end, bool repairOneLine) {
     return false;
 }
 
-// Position of the "!" of the first "<!" in [start, stop), or -1.
+// Position of the "!" of the first "<!" or "/!" in [start, stop), or -1.
 long PageStyler::findBang(long start, long stop) const {
     if (stop - start < 2)
         return -1;
     const char *text = reinterpret_cast<const char *>(
         send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), stop - start));
     const QByteArrayView range(text, stop - start);
-    const qsizetype at = range.indexOf("<!");
-    return at < 0 ? -1 : start + at + 1;
+    for (qsizetype at = range.indexOf('!', 1); at >= 0; at = range.indexOf('!', at + 1)) {
+        if (range[at - 1] == '<' || range[at - 1] == '/')
+            return start + at;
+    }
+    return -1;
 }
 
 void PageStyler::styleBangLine(long line) {
@@ -242,17 +245,25 @@ void PageStyler::styleBangLine(long line) {
     for (long bang = findBang(start, stop); bang >= 0; bang = findBang(bang, stop)) {
         // Colour up to the "!" from where the real pass starts, so that the lexer is in the state
         // the real pass would be in, and see what it made of the "<".
+        // "/!" in a tag ("</!", "<6/!") takes the lexer into declarations, where some parameters
+        // (as in "</!%t%K") make it colour backwards; such a tag is never valid, so it and the
+        // rest of its line stay plain.
+        const bool closing = send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 1)) == '/';
+        const bool tagStart =
+            bang >= start + 2 && send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 2)) == '<';
+        const long colourTo = !closing ? bang : tagStart ? bang - 2 : bang - 1;
         const long from = lexerResumeLine(line);
         std::vector<long> saved;
         for (long l = from; l <= line; ++l)
             saved.push_back(send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(l)));
-        send(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(start), bang);
+        send(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(start), colourTo);
         for (long l = from; l <= line; ++l)
             send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(l), saved[size_t(l - from)]);
-        if (colouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
+        if (closing ||
+            colouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
             // Leave the rest of the line plain and let the next line start afresh.
-            send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(bang));
-            send(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(stop - bang), 0);
+            send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(colourTo));
+            send(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(stop - colourTo), 0);
             send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), kFreshState);
             return;
         }

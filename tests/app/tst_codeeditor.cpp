@@ -28,6 +28,8 @@ void TestCodeEditor::coloursAnyPage_data() {
     // the editor component end the program.
     QTest::newRow("nested server blocks, then <!") << QStringLiteral("<%<%%><!") << -1;
     QTest::newRow("entity, then <!") << QStringLiteral("a&<!b") << -1;
+    QTest::newRow("declaration parameters in a closing tag") << QStringLiteral("</!%t%K") << -1;
+    QTest::newRow("declaration parameters inside a tag") << QStringLiteral("<6/!%t%K") << -1;
     // Cut down from a page of random printable characters that ended the program on opening.
     QTest::newRow("random printable page, cut down") << QStringLiteral("<%\r5<%\"\"?><!") << -1;
     QTest::newRow("typed into, after the block") << QStringLiteral("<%<%%>\r\n<p>a</p>\r\n") << 10;
