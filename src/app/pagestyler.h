@@ -7,12 +7,13 @@ class QsciScintillaBase;
 
 // Colours the editor's page with its HTML lexer in the background, in passes this class checks,
 // because the system's lexer is built with its internal checks on and ends the program when one
-// fails. Two of its faults are reachable with ordinary text:
+// fails. These of its faults are reachable with ordinary text:
 //
-// - It loses track of a server block opened inside another ("<%<%%>") and then takes a "<" for a
-//   script operator. A "!" right after that "<" makes it colour backwards, and the program ends.
-//   So a line holding "<!" is coloured first only up to each "!", from where the real pass starts;
-//   if the "<" came out as a script operator, the rest of the line is left plain and the next
+// - When it has already coloured a "<" (as a script operator after losing track of a nested
+//   server block, "<%<%%><!", or as the end of an entity, "&<!") and then reads "!", it colours
+//   backwards and the program ends; "/!" in a tag ("</!%t%K") leads there too. So a line holding
+//   "<!" or "/!" is first coloured only up to the "!", from where the real pass starts; if the "<"
+//   is already coloured, or the "!" follows "/", the rest of the line is left plain and the next
 //   line starts as a fresh page.
 // - It keeps a state word per line and resumes a later pass from the word of the line before.
 //   When it steps over a line end inside a construct ("</" or a backslash in a PHP string right
