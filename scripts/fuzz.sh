@@ -7,6 +7,8 @@ seconds="${1:-60}"
 build="$here/build-fuzz"
 cmake -S "$here/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
+# The editor target loads fonts; fontconfig's caches are not freed at exit.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in "$build"/fuzz_*; do
@@ -15,7 +17,9 @@ for target in "$build"/fuzz_*; do
     mkdir -p "$work/$name"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work/$name"/
     log="$work/$name.log"
-    if ! "$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/" \
+    dict=()
+    [ -f "$here/fuzz/${name#fuzz_}.dict" ] && dict=(-dict="$here/fuzz/${name#fuzz_}.dict")
+    if ! "$target" "${dict[@]}" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/" \
         "$work/$name" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "fuzz: $name FAILED"

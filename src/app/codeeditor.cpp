@@ -1,5 +1,6 @@
 #include "codeeditor.h"
 
+#include "pagestyler.h"
 #include "twips.h"
 
 #include <QContextMenuEvent>
@@ -21,9 +22,9 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);
     setWrapMode(QsciScintilla::WrapNone);
-    // Style only what is shown and let the rest follow while the user is idle, so that a jump
-    // deep into a large page does not wait for everything above it to be styled.
-    SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
+    // Colours the page in the background, so that a jump deep into a large page does not wait
+    // for everything above it to be coloured.
+    m_styler = new PageStyler(this);
     // Keep a UTF-16 index of every line so that offsets convert without scanning the page.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32);
 }
@@ -48,6 +49,10 @@ void CodeEditor::endLoad() {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_GOTOPOS, 0UL);
     setModified(false);
+}
+
+bool CodeEditor::isColoured() const {
+    return m_styler->isDone();
 }
 
 QString CodeEditor::wholeText() const {

@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+class PageStyler;
+
 // The page's source editor (codebox). Its text API counts in the units of the text it returns
 // (UTF-16 code units of a QString) and keeps every line break (CR, CR LF, LF) as it is.
 class CodeEditor : public QsciScintilla {
@@ -33,6 +35,9 @@ public:
     void reserve(qint64 utf8Bytes);
     void endLoad();
 
+    // The whole page has been coloured by the background styling.
+    bool isColoured() const;
+
     long positionOfOffset(int offset) const;
     int offsetOfPosition(long position) const;
 
@@ -45,5 +50,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    PageStyler *m_styler;
+
     void replaceRange(long start, long end, const QString &text);
 };

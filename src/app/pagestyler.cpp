@@ -1,0 +1,272 @@
+#include "pagestyler.h"
+
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintillabase.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Never stored by the lexer (its words use the low 20 bits); if it were read it would mean
+// plain HTML.
+constexpr long kUnwritten = 1L << 30;
+constexpr long kMaxLinesPerPass = 512;
+constexpr long kMaxBytesPerPass = 32 * 1024;
+constexpr qint64 kSliceMs = 8;
+// The lexer's style for "{$...}" in a PHP string, which QsciLexerHTML does not name.
+constexpr int kPhpComplexVariable = 104;
+
+// Styles at which the lexer backs up to an earlier line before it starts: inside a tag, and
+// inside a PHP string.
+bool inTag(int style) {
+    switch (style) {
+    case QsciLexerHTML::Tag:
+    case QsciLexerHTML::UnknownTag:
+    case QsciLexerHTML::Attribute:
+    case QsciLexerHTML::UnknownAttribute:
+    case QsciLexerHTML::HTMLDoubleQuotedString:
+    case QsciLexerHTML::HTMLSingleQuotedString:
+    case QsciLexerHTML::HTMLNumber:
+    case QsciLexerHTML::OtherInTag:
+    case QsciLexerHTML::Script:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool inPhpString(int style) {
+    return style == QsciLexerHTML::PHPDoubleQuotedString || style == QsciLexerHTML::PHPSingleQuotedString ||
+           style == QsciLexerHTML::PHPDoubleQuotedVariable || style == kPhpComplexVariable;
+}
+
+// Styles the lexer gives a "<" that it has already coloured by the time it reads a following "!":
+// a script operator, or the end of an entity ("&<"). If it then takes the "!" for the start of
+// "<!" (as it does in plain HTML, or when it has lost track of a server block, as after
+// "<%<%%>"), it colours back to before the "<" and the program ends.
+bool colouredBeforeBang(int style) {
+    switch (style) {
+    case QsciLexerHTML::Tag:
+    case QsciLexerHTML::UnknownTag:
+    case QsciLexerHTML::JavaScriptStart:
+    case QsciLexerHTML::JavaScriptDefault:
+    case QsciLexerHTML::JavaScriptSymbol:
+    case QsciLexerHTML::ASPJavaScriptStart:
+    case QsciLexerHTML::ASPJavaScriptDefault:
+    case QsciLexerHTML::ASPJavaScriptSymbol:
+    case QsciLexerHTML::VBScriptStart:
+    case QsciLexerHTML::VBScriptDefault:
+    case QsciLexerHTML::ASPVBScriptStart:
+    case QsciLexerHTML::ASPVBScriptDefault:
+    case QsciLexerHTML::PythonStart:
+    case QsciLexerHTML::PythonDefault:
+    case QsciLexerHTML::PythonOperator:
+    case QsciLexerHTML::ASPPythonStart:
+    case QsciLexerHTML::ASPPythonDefault:
+    case QsciLexerHTML::ASPPythonOperator:
+    case QsciLexerHTML::PHPDefault:
+    case QsciLexerHTML::PHPOperator:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The word the lexer starts a page with: plain HTML, client and server scripts in JavaScript.
+constexpr long kFreshState = (1L << 8) | (1L << 4);
+
+} // namespace
+
+PageStyler::PageStyler(QsciScintillaBase *editor) : QObject(editor), m_editor(editor) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &PageStyler::runSlice);
+    connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType) { textChanged(position, modificationType); });
+    send(QsciScintillaBase::SCI_SETIDLESTYLING, QsciScintillaBase::SC_IDLESTYLING_NONE);
+    m_timer.start();
+}
+
+long PageStyler::send(unsigned int message, unsigned long wParam, long lParam) const {
+    return m_editor->SendScintilla(message, wParam, lParam);
+}
+
+bool PageStyler::isDone() const {
+    return m_nextLine >= send(QsciScintillaBase::SCI_GETLINECOUNT);
+}
+
+void PageStyler::textChanged(int position, int modificationType) {
+    if (!(modificationType & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
+        return;
+    m_nextLine =
+        std::min(m_nextLine, send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    holdEditorStyling();
+    m_timer.start();
+}
+
+// The editor colours on its own whatever it is about to show and is not yet marked coloured,
+// resuming at any line; mark the page as coloured so that only these passes run the lexer.
+void PageStyler::holdEditorStyling() {
+    send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(send(QsciScintillaBase::SCI_GETLENGTH)));
+}
+
+void PageStyler::runSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    while (m_nextLine < lines && clock.elapsed() < kSliceMs) {
+        const long first = m_nextLine;
+        const long firstPos = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+        long end = first + 1;
+        while (end < lines && end - first < kMaxLinesPerPass &&
+               send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)) - firstPos <
+                   kMaxBytesPerPass)
+            ++end;
+        // A line with "<!" or "/!" gets a pass of its own, checked before the lexer reads the "!".
+        const long bang = findBang(
+            firstPos, end == lines ? send(QsciScintillaBase::SCI_GETLENGTH)
+                                   : send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)));
+        if (bang >= 0) {
+            const long bangLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bang));
+            if (bangLine > first) {
+                end = bangLine;
+            } else {
+                styleBangLine(first);
+                m_nextLine = first + 1;
+                continue;
+            }
+        }
+        if (!styleLines(first, end, end == first + 1)) {
+            for (long line = first; line < end; ++line)
+                styleLines(line, line + 1, true);
+        }
+        m_nextLine = end;
+    }
+    holdEditorStyling();
+    if (m_nextLine < lines)
+        m_timer.start();
+}
+
+// The line the lexer will really start from when asked to start at `line`: it backs up over a
+// tag or a PHP string that began on an earlier line.
+long PageStyler::lexerResumeLine(long line) const {
+    long pos = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    if (pos == 0)
+        return line;
+    const int before = int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1)));
+    if (inTag(before)) {
+        while (pos > 0 && inTag(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1)))))
+            pos = send(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                       static_cast<unsigned long>(
+                           send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos - 1))));
+    } else if (inPhpString(before)) {
+        int style = before;
+        while (pos > 0) {
+            const char previous = char(send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(pos - 1)));
+            if (!inPhpString(style) && (previous == '\r' || previous == '\n'))
+                break;
+            --pos;
+            style = int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+        }
+    }
+    return send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+}
+
+bool PageStyler::styleLines(long first, long end, bool repairOneLine) {
+    const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long from = lexerResumeLine(first);
+    // The last line of the page has no line end, so the lexer writes no word for it.
+    const long lastWritten = end == lines ? end - 2 : end - 1;
+    std::vector<long> saved;
+    saved.reserve(size_t(end - from));
+    for (long line = from; line < end; ++line) {
+        saved.push_back(send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line)));
+        send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), kUnwritten);
+    }
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+    const long stop = end == lines ? send(QsciScintillaBase::SCI_GETLENGTH)
+                                   : send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end));
+    send(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(start), stop);
+
+    long top = -1;
+    long topWord = 0;
+    for (long line = end - 1; line >= from && top < 0; --line) {
+        const long word = send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+        if (word != kUnwritten) {
+            top = line;
+            topWord = word;
+        }
+    }
+    const auto restore = [&](long line) {
+        send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), saved[size_t(line - from)]);
+    };
+    // Lines before `first` were right before this pass; a pass that lost count may have
+    // written other lines' words over them.
+    for (long line = from; line < first; ++line)
+        restore(line);
+    if (end == lines)
+        restore(end - 1);
+    if (top >= lastWritten)
+        return true;
+    if (repairOneLine) {
+        // The last word the lexer wrote is the one for this line's end, wherever it landed. When
+        // the line's own end was stepped over, the next pass backs up over the line and does
+        // not read its word.
+        send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(first),
+             top >= 0 ? topWord : saved[size_t(first - from)]);
+        return true;
+    }
+    for (long line = first; line < end; ++line)
+        restore(line);
+    return false;
+}
+
+// Position of the "!" of the first "<!" or "/!" in [start, stop), or -1.
+long PageStyler::findBang(long start, long stop) const {
+    if (stop - start < 2)
+        return -1;
+    const char *text = reinterpret_cast<const char *>(
+        send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), stop - start));
+    const QByteArrayView range(text, stop - start);
+    for (qsizetype at = range.indexOf('!', 1); at >= 0; at = range.indexOf('!', at + 1)) {
+        if (range[at - 1] == '<' || range[at - 1] == '/')
+            return start + at;
+    }
+    return -1;
+}
+
+void PageStyler::styleBangLine(long line) {
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long stop = line + 1 < send(QsciScintillaBase::SCI_GETLINECOUNT)
+                          ? send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                          : send(QsciScintillaBase::SCI_GETLENGTH);
+    for (long bang = findBang(start, stop); bang >= 0; bang = findBang(bang, stop)) {
+        // Colour up to the "!" from where the real pass starts, so that the lexer is in the state
+        // the real pass would be in, and see what it made of the "<".
+        // "/!" in a tag ("</!", "<6/!") takes the lexer into declarations, where some parameters
+        // (as in "</!%t%K") make it colour backwards; such a tag is never valid, so it and the
+        // rest of its line stay plain.
+        const bool closing = send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 1)) == '/';
+        const bool tagStart =
+            bang >= start + 2 && send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 2)) == '<';
+        const long colourTo = !closing ? bang : tagStart ? bang - 2 : bang - 1;
+        const long from = lexerResumeLine(line);
+        std::vector<long> saved;
+        for (long l = from; l <= line; ++l)
+            saved.push_back(send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(l)));
+        send(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(start), colourTo);
+        for (long l = from; l <= line; ++l)
+            send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(l), saved[size_t(l - from)]);
+        if (closing ||
+            colouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
+            // Leave the rest of the line plain and let the next line start afresh.
+            send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(colourTo));
+            send(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(stop - colourTo), 0);
+            send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), kFreshState);
+            return;
+        }
+    }
+    styleLines(line, line + 1, true);
+}

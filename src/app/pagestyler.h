@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QsciScintillaBase;
+
+// Colours the editor's page with its HTML lexer in the background, in passes this class checks,
+// because the system's lexer is built with its internal checks on and ends the program when one
+// fails. These of its faults are reachable with ordinary text:
+//
+// - When it has already coloured a "<" (as a script operator after losing track of a nested
+//   server block, "<%<%%><!", or as the end of an entity, "&<!") and then reads "!", it colours
+//   backwards and the program ends; "/!" in a tag ("</!%t%K") leads there too. So a line holding
+//   "<!" or "/!" is first coloured only up to the "!", from where the real pass starts; if the "<"
+//   is already coloured, or the "!" follows "/", the rest of the line is left plain and the next
+//   line starts as a fresh page.
+// - It keeps a state word per line and resumes a later pass from the word of the line before.
+//   When it steps over a line end inside a construct ("</" or a backslash in a PHP string right
+//   before LF or a lone CR), it loses count of its lines, and every word it stores after that in
+//   the same pass lands too early, so a later pass would resume in the wrong state. Each pass
+//   covers a few lines and is checked for lines whose word was not written; such a pass is redone
+//   a line at a time with every word put where it belongs.
+//
+// The editor component's own colouring is kept from running (the page is always marked as
+// coloured), since it resumes wherever its time slices end.
+class PageStyler : public QObject {
+    Q_OBJECT
+public:
+    explicit PageStyler(QsciScintillaBase *editor);
+
+    // The whole page is coloured and no pass is pending.
+    bool isDone() const;
+
+private:
+    void textChanged(int position, int modificationType);
+    void runSlice();
+    // Colours lines [first, end); returns false when some line's word was not written.
+    bool styleLines(long first, long end, bool repairOneLine);
+    long lexerResumeLine(long line) const;
+    long findBang(long start, long stop) const;
+    void styleBangLine(long line);
+    void holdEditorStyling();
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+
+    QsciScintillaBase *m_editor;
+    QTimer m_timer;
+    long m_nextLine = 0;
+};

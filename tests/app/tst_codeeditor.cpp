@@ -1,0 +1,69 @@
+#include "app/codeeditor.h"
+#include "support/testmain.h"
+
+class TestCodeEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void coloursAnyPage_data();
+    void coloursAnyPage();
+};
+
+namespace {
+
+QByteArray styles(CodeEditor &editor) {
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QByteArray result(length, '\0');
+    for (long i = 0; i < length; ++i)
+        result[qsizetype(i)] =
+            char(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(i), 0L));
+    return result;
+}
+
+} // namespace
+
+void TestCodeEditor::coloursAnyPage_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("typeAt"); // where to type once the page is coloured, or -1
+    // The lexer loses track of a server block opened inside another; a "<!" right after it made
+    // the editor component end the program.
+    QTest::newRow("nested server blocks, then <!") << QStringLiteral("<%<%%><!") << -1;
+    QTest::newRow("entity, then <!") << QStringLiteral("a&<!b") << -1;
+    QTest::newRow("declaration parameters in a closing tag") << QStringLiteral("</!%t%K") << -1;
+    QTest::newRow("declaration parameters inside a tag") << QStringLiteral("<6/!%t%K") << -1;
+    // Cut down from a page of random printable characters that ended the program on opening.
+    QTest::newRow("random printable page, cut down") << QStringLiteral("<%\r5<%\"\"?><!") << -1;
+    QTest::newRow("typed into, after the block") << QStringLiteral("<%<%%>\r\n<p>a</p>\r\n") << 10;
+    // A closing tag or a PHP string escape right before a line end: the lexer counts lines wrong
+    // from there, and colouring resumes below them after typing.
+    QTest::newRow("line ends inside constructs, typed into below")
+        << QStringLiteral(
+               "<script>\nif (a</\nb) {}\n</script>\n<?php $a = 'x\\\ny'; ?>\n<% s = 1 %>\n<p>a</p>\n<!-- c -->\n")
+        << 70;
+}
+
+// Whatever the text, the page ends up coloured, unchanged, and coloured the same as the same text
+// opened afresh.
+void TestCodeEditor::coloursAnyPage() {
+    QFETCH(QString, text);
+    QFETCH(int, typeAt);
+    CodeEditor editor;
+    editor.resize(400, 300);
+    editor.show();
+    editor.setWholeText(text);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    if (typeAt >= 0) {
+        editor.selectRange(typeAt, 0);
+        editor.replaceSelection(QStringLiteral("x"));
+        text.insert(typeAt, QLatin1Char('x'));
+        QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    }
+    QCOMPARE(editor.wholeText(), text);
+
+    CodeEditor fresh;
+    fresh.setWholeText(text);
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.isColoured(), 60000);
+    QCOMPARE(styles(editor), styles(fresh));
+}
+
+PAGORA_TEST_MAIN(TestCodeEditor)
+#include "tst_codeeditor.moc"
