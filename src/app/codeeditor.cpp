@@ -55,6 +55,10 @@ bool CodeEditor::isColoured() const {
     return m_styler->isDone();
 }
 
+long CodeEditor::colouredEnd() const {
+    return m_styler->colouredEnd();
+}
+
 QString CodeEditor::wholeText() const {
     auto *self = const_cast<CodeEditor *>(this);
     const long length = self->SendScintilla(SCI_GETLENGTH);

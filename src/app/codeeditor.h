@@ -37,6 +37,9 @@ public:
 
     // The whole page has been coloured by the background styling.
     bool isColoured() const;
+    // Styles before this position are current; the page is coloured in the background, and only
+    // by it, so nothing else may ask the lexer to colour.
+    long colouredEnd() const;
 
     long positionOfOffset(int offset) const;
     int offsetOfPosition(long position) const;

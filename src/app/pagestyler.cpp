@@ -97,6 +97,12 @@ bool PageStyler::isDone() const {
     return m_nextLine >= send(QsciScintillaBase::SCI_GETLINECOUNT);
 }
 
+long PageStyler::colouredEnd() const {
+    if (isDone())
+        return send(QsciScintillaBase::SCI_GETLENGTH);
+    return send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_nextLine));
+}
+
 void PageStyler::textChanged(int position, int modificationType) {
     if (!(modificationType & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
         return;

@@ -31,6 +31,8 @@ public:
 
     // The whole page is coloured and no pass is pending.
     bool isDone() const;
+    // Everything before this position is coloured; the styles after it are not yet valid.
+    long colouredEnd() const;
 
 private:
     void textChanged(int position, int modificationType);

@@ -52,7 +52,7 @@ void LookAlikeMarker::schedule() {
 }
 
 QList<LookAlike> LookAlikeMarker::scan(CodeEditor *e, long start, long end, long *styledEnd) {
-    const long styled = qMin(end, long(e->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)));
+    const long styled = qMin(end, e->colouredEnd());
     if (styledEnd)
         *styledEnd = styled;
     if (styled <= start)
@@ -94,11 +94,12 @@ void LookAlikeMarker::refreshNow() {
     const long start = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, firstLine);
     const long end = qMin(qMin(length, start + scanLimit),
                           long(e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, lastLine)));
-    // The visible lines are styled the way the editor itself styles them before painting.
-    const long styled = e->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    if (styled < end)
-        e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(styled), end);
+    // Only what the background colouring has reached is read (scan() stops there); a later
+    // refresh picks up the rest.
     const QList<LookAlike> found = scan(e, start, end);
+    // Look again once the background colouring has reached the rest of the visible lines.
+    if (e->colouredEnd() < end)
+        schedule();
     e->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, indicator);
     e->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
     for (const LookAlike &m : found) {

@@ -32,12 +32,11 @@ void TagMatcher::update() {
     e->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, length);
     const long caret = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long start = qMax(0L, caret - reach);
-    const long end = qMin(length, caret + reach);
-    // The styles must be there before they are read; styling goes on from where it stopped,
-    // as the editor itself would continue it.
-    const long styled = e->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    if (styled < end)
-        e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(styled), end);
+    const long reachEnd = qMin(length, caret + reach);
+    // Only styles the background colouring has reached are read; it colours the rest soon.
+    const long end = qMin(reachEnd, e->colouredEnd());
+    if (end <= caret && !e->isColoured())
+        return;
     const auto *bytes =
         reinterpret_cast<const char *>(e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, start, end - start));
     if (!bytes)

@@ -88,6 +88,8 @@ void TestCheckPage::marks() {
     QFETCH(QList<int>, offsets);
     QFETCH(QString, characters);
     editor()->setWholeText(page);
+    // Marks follow the page's colouring, which runs in the background.
+    QTRY_VERIFY(editor()->isColoured());
     controller()->marker()->refreshNow();
     const QList<int> marked = markedOffsets();
     QCOMPARE(marked, offsets);
