@@ -7,7 +7,7 @@
 #include "app/frmmain.h"
 #include "app/previewview.h"
 #include "app/programfolder.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/startup.h"
 #include "app/textcodec.h"
 #include "pagegen.h"

@@ -5,7 +5,7 @@
 #include "account/frmlogin.h"
 #include "account/webfetch.h"
 #include "app/appstate.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/textcodec.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "accountprotocol.h"
 #include "app/appstate.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/twips.h"
 
 #include <QCloseEvent>

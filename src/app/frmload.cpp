@@ -1,7 +1,7 @@
 #include "frmload.h"
 
 #include "frmmain.h"
-#include "prompts.h"
+#include "qtprompts.h"
 #include "startup.h"
 #include "twips.h"
 

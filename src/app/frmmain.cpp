@@ -11,7 +11,7 @@
 #include "previewview.h"
 #include "programfolder.h"
 #include "project/projectcontroller.h"
-#include "prompts.h"
+#include "qtprompts.h"
 #include "textcodec.h"
 #include "twips.h"
 

@@ -24,11 +24,6 @@ public:
     virtual SaveChoice askSaveChanges(const QString &text) = 0;
 };
 
-// The prompts in use; a Qt implementation unless a test installed its own.
-Prompts &prompts();
-// Installs another implementation (not owned); nullptr restores the Qt one.
-void setPrompts(Prompts *replacement);
-
 namespace DialogFilter {
 inline const QString project = QStringLiteral("Pagora工程文件(*.pgj)");
 inline const QString page = QStringLiteral("Pagora页面文件(*.pgw)");

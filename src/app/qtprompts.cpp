@@ -74,3 +74,18 @@ Prompts::SaveChoice QtPrompts::askSaveChanges(const QString &text) {
         return SaveChoice::Discard;
     return SaveChoice::Cancel;
 }
+
+namespace {
+Prompts *installed = nullptr;
+}
+
+Prompts &prompts() {
+    if (installed)
+        return *installed;
+    static QtPrompts qtPrompts;
+    return qtPrompts;
+}
+
+void setPrompts(Prompts *replacement) {
+    installed = replacement;
+}

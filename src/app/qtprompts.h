@@ -11,3 +11,8 @@ public:
     QString savePath(const QString &dialogName, const QString &filter) override;
     SaveChoice askSaveChanges(const QString &text) override;
 };
+
+// The prompts in use; a Qt implementation unless a test installed its own.
+Prompts &prompts();
+// Installs another implementation (not owned); nullptr restores the Qt one.
+void setPrompts(Prompts *replacement);

@@ -1,7 +1,7 @@
 #include "frmbug.h"
 
 #include "app/clicklabel.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/twips.h"
 #include "appicon.h"
 #include "buildconfig.h"

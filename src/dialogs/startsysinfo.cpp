@@ -1,7 +1,7 @@
 #include "startsysinfo.h"
 
 #include "app/launcher.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "registry.h"
 
 #include <QDir>

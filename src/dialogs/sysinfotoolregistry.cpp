@@ -1,6 +1,6 @@
 #include "sysinfotoolregistry.h"
 
-#include "startsysinfo.h"
+#include "sysinfosetting.h"
 
 #include <QStandardPaths>
 

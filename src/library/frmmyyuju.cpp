@@ -1,7 +1,7 @@
 #include "frmmyyuju.h"
 
 #include "app/programfolder.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/twips.h"
 #include "statementstore.h"
 

@@ -1,7 +1,7 @@
 #include "controldialog.h"
 
 #include "app/frmmain.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "frmnewkj.h"
 #include "snippetgenerator.h"
 

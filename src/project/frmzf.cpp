@@ -1,7 +1,7 @@
 #include "frmzf.h"
 
 #include "app/appstate.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/twips.h"
 
 #include <QApplication>

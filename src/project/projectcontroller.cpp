@@ -6,7 +6,7 @@
 #include "app/frmmain.h"
 #include "app/launcher.h"
 #include "app/programfolder.h"
-#include "app/prompts.h"
+#include "app/qtprompts.h"
 #include "app/singlewindow.h"
 #include "app/textcodec.h"
 #include "frmzf.h"
