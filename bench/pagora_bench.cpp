@@ -1,18 +1,18 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
 // Usage: pagora_bench [--sizes 1,10,50] [--skip-preview]
-#include "app/appstate.h"
-#include "app/atomicfile.h"
-#include "app/codeeditor.h"
-#include "app/frmload.h"
-#include "app/frmmain.h"
-#include "app/previewview.h"
-#include "app/programfolder.h"
-#include "app/qtprompts.h"
-#include "app/startup.h"
-#include "app/textcodec.h"
+#include "base/app/appstate.h"
+#include "base/app/atomicfile.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "base/project/projectfiles.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmload.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/previewview.h"
+#include "gui/app/qtprompts.h"
+#include "gui/app/startup.h"
+#include "gui/project/projectcontroller.h"
 #include "pagegen.h"
-#include "project/projectcontroller.h"
-#include "project/projectfiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // request) and single fetches, against an account server on the loopback address that this
 // program starts itself. Prints a table; not a test.
 
-#include "account/frmlogin.h"
-#include "account/webfetch.h"
-#include "app/appstate.h"
-#include "app/qtprompts.h"
-#include "app/textcodec.h"
+#include "base/account/webfetch.h"
+#include "base/app/appstate.h"
+#include "base/app/textcodec.h"
+#include "gui/account/frmlogin.h"
+#include "gui/app/qtprompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "account/accountprotocol.h"
+#include "base/account/accountprotocol.h"
 #include "support/testmain.h"
 
 #include <QUrlQuery>

@@ -1,5 +1,5 @@
-#include "account/webfetch.h"
-#include "app/textcodec.h"
+#include "base/account/webfetch.h"
+#include "base/app/textcodec.h"
 #include "failingmanager.h"
 #include "scriptedserver.h"
 #include "support/testmain.h"

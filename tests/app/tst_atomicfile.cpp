@@ -1,4 +1,4 @@
-#include "app/atomicfile.h"
+#include "base/app/atomicfile.h"
 #include "support/testmain.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/textcodec.h"
+#include "base/app/textcodec.h"
 #include "support/testmain.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "library/statementstore.h"
+#include "base/library/statementstore.h"
 #include "support/testmain.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "palette/snippetgenerator.h"
+#include "base/palette/snippetgenerator.h"
 #include "support/testmain.h"
 
 Q_DECLARE_METATYPE(FormMethod)

@@ -1,5 +1,5 @@
-#include "project/projectfiles.h"
-#include "project/wrappage.h"
+#include "base/project/projectfiles.h"
+#include "base/project/wrappage.h"
 #include "support/testmain.h"
 
 using ProjectFiles::ProjectRecord;

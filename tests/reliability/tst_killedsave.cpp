@@ -1,5 +1,5 @@
+#include "base/project/projectfiles.h"
 #include "pagecontents.h"
-#include "project/projectfiles.h"
 #include "support/testmain.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "support/mainwindowfixture.h"
 
-#include "app/appstate.h"
-#include "app/programfolder.h"
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmmain.h"
+#include "gui/app/frmmain.h"
 #include "support/recordinglauncher.h"
 #include "support/scriptedprompts.h"
 

@@ -1,0 +1,257 @@
+#include "projectcontroller.h"
+
+#include "base/app/appstate.h"
+#include "base/app/atomicfile.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "base/project/projectfiles.h"
+#include "base/project/wrappage.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/launcher.h"
+#include "gui/app/qtprompts.h"
+#include "gui/app/singlewindow.h"
+#include "gui/project/frmzf.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+const QString projectDialog = QStringLiteral("saveproject");
+const QString pageDialog = QStringLiteral("savepgw");
+const QString exportDialog = QStringLiteral("opensave");
+
+// Shows the busy cursor while a file is read or written.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Reads a whole file; an empty error text on success.
+QString readWholeFile(const QString &path, QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+ProjectController::ProjectController(FrmMain *window) : QObject(window), m_window(window) {}
+
+ProjectController::~ProjectController() {
+    delete m_encodingWindow.data();
+}
+
+bool ProjectController::askBothPaths(Paths &paths) {
+    paths.project = prompts().savePath(projectDialog, DialogFilter::project);
+    paths.page = prompts().savePath(pageDialog, DialogFilter::page);
+    return !paths.project.isEmpty() && !paths.page.isEmpty();
+}
+
+bool ProjectController::writeFile(const QString &path, QByteArrayView bytes) {
+    QString error;
+    {
+        BusyCursor busy;
+        error = writeFileAtomically(path, bytes);
+    }
+    if (error.isEmpty())
+        return true;
+    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(path, error), Prompts::Critical);
+    return false;
+}
+
+bool ProjectController::writeBothFiles(const Paths &paths) {
+    const AppState &state = appState();
+    if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_window->editor()->wholeText())))
+        return false;
+    return writeFile(paths.project, ProjectFiles::projectFileBytes({state.pjtitle, state.charset, paths.page}));
+}
+
+bool ProjectController::saveProject() {
+    AppState &state = appState();
+    Paths paths{state.projectPath, state.pagePath};
+    if (!state.ars && !askBothPaths(paths))
+        return false;
+    if (!writeBothFiles(paths))
+        return false;
+    state.projectPath = paths.project;
+    state.pagePath = paths.page;
+    state.ars = true;
+    m_window->editor()->setModified(false);
+    return true;
+}
+
+bool ProjectController::saveProjectAs() {
+    Paths paths;
+    if (!askBothPaths(paths) || !writeBothFiles(paths))
+        return false;
+    AppState &state = appState();
+    state.projectPath = paths.project;
+    state.pagePath = paths.page;
+    m_window->editor()->setModified(false);
+    return true;
+}
+
+void ProjectController::newProject() {
+    AppState &state = appState();
+    if (state.ars) {
+        // The current project is saved under the names chosen now.
+        Paths paths;
+        if (!askBothPaths(paths) || !writeBothFiles(paths))
+            return;
+        state.projectPath = paths.project;
+        state.pagePath = paths.page;
+        state.pjtitle = AppText::newProjectTitle;
+        m_window->applyCaption(false);
+    } else {
+        if (!confirmDiscardChanges())
+            return;
+        state.pjtitle = AppText::newProjectTitle;
+        m_window->applyCaption(true);
+    }
+    state.charset = AppText::defaultCharset;
+    m_window->editor()->setWholeText(QString());
+    m_window->editor()->setModified(false);
+    state.ars = false;
+}
+
+void ProjectController::openProject() {
+    if (!confirmDiscardChanges())
+        return;
+    const QString path = prompts().openPath(projectDialog, DialogFilter::project);
+    if (path.isEmpty())
+        return;
+
+    // Nothing changes unless the project file gives all three records.
+    QByteArray bytes;
+    QString error;
+    {
+        BusyCursor busy;
+        error = readWholeFile(path, bytes);
+    }
+    if (!error.isEmpty()) {
+        prompts().message(QStringLiteral("无法读取工程文件 %1：%2").arg(path, error), Prompts::Critical);
+        return;
+    }
+    const ProjectFiles::ProjectReadResult project = ProjectFiles::readProjectFile(bytes);
+    if (!project.ok) {
+        prompts().message(QStringLiteral("无法打开工程文件 %1：%2").arg(path, project.error), Prompts::Critical);
+        return;
+    }
+
+    AppState &state = appState();
+    state.pjtitle = project.record.title;
+    state.charset = project.record.charset;
+    state.pagePath = project.record.pagePath;
+    state.projectPath = path;
+    m_window->applyCaption(false);
+
+    // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
+    // by piece straight into the editor, so a large page is never held whole as bytes and as text
+    // at once; the window keeps painting meanwhile, but takes no input until the page is in.
+    CodeEditor *editor = m_window->editor();
+    bool hadErrors = false;
+    {
+        BusyCursor busy;
+        editor->beginLoad();
+        QFile file(state.pagePath);
+        if (file.open(QIODevice::ReadOnly)) {
+            QElapsedTimer sincePaint;
+            sincePaint.start();
+            bool reserved = false;
+            const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
+                editor->appendLoaded(piece);
+                if (!reserved) {
+                    // Size the editor once from how much the first piece grew when converted.
+                    const double growth = double(editor->length()) / double(qMax<qint64>(1, file.pos()));
+                    editor->reserve(qint64(double(file.size()) * growth * 1.05));
+                    reserved = true;
+                }
+                if (sincePaint.elapsed() > 250) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sincePaint.restart();
+                }
+            });
+            if (!read.ok)
+                error = read.error;
+            hadErrors = read.hadErrors;
+        } else {
+            error = file.errorString();
+        }
+        editor->endLoad();
+    }
+    if (!error.isEmpty()) {
+        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+        return;
+    }
+    if (hadErrors)
+        prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
+                                         "如果保存此页面，这些字节将以替换字符保存。")
+                              .arg(state.pagePath),
+                          Prompts::Exclamation);
+}
+
+void ProjectController::exportPage() {
+    const QString path = prompts().savePath(exportDialog, DialogFilter::html);
+    if (path.isEmpty())
+        return;
+    const AppState &state = appState();
+    const QString document = wrapPage(state.pjtitle, state.charset, m_window->editor()->wholeText());
+    writeFile(path, documentBytes(document, state.charset));
+}
+
+void ProjectController::runInBrowser() {
+    const AppState &state = appState();
+    const QString path = binHtmlPath();
+    const QString document = wrapPage(state.pjtitle, state.charset, m_window->editor()->wholeText());
+    if (!writeFile(path, documentBytes(document, state.charset)))
+        return;
+    // Opened by the desktop's handler for HTML files: no command line, so no path can run as one.
+    if (!launcher().openUrl(QUrl::fromLocalFile(path)))
+        prompts().message(QStringLiteral("无法在浏览器中打开 %1").arg(path), Prompts::Exclamation);
+}
+
+void ProjectController::propertyActivated(const QString &item) {
+    if (item == QStringLiteral("标题"))
+        askTitle();
+    else if (item == QStringLiteral("字符编码"))
+        showEncodingWindow();
+}
+
+void ProjectController::askTitle() {
+    AppState &state = appState();
+    const QString answer = prompts().inputText(QStringLiteral("请输入工程标题"));
+    // An empty answer (also a cancelled prompt) keeps the old title and caption.
+    if (answer.isEmpty())
+        return;
+    state.pjtitle = answer;
+    m_window->applyCaption(false);
+}
+
+void ProjectController::showEncodingWindow() {
+    showOnce(m_encodingWindow, [this] { return new FrmZF(&m_chosenCharset); });
+}
+
+bool ProjectController::confirmDiscardChanges() {
+    if (!m_window->editor()->isModified())
+        return true;
+    switch (prompts().askSaveChanges(QStringLiteral("当前页面已修改，是否保存？"))) {
+    case Prompts::SaveChoice::Save:
+        return saveProject();
+    case Prompts::SaveChoice::Discard:
+        return true;
+    case Prompts::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
