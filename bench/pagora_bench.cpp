@@ -124,8 +124,8 @@ void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int m
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
     const QByteArray pageBytes = TextCodec::record(page);
     writeFileAtomically(pgw, pageBytes);
-    appState().pjtitle = QStringLiteral("大页面");
-    appState().pagePath = pgw;
+    w.state().setPjtitle(QStringLiteral("大页面"));
+    w.state().setPagePath(pgw);
     writeFileAtomically(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
 
     const double decodeFloor = best(3, [&] { TextCodec::decode(pageBytes); });

@@ -75,7 +75,8 @@ int main(int argc, char *argv[]) {
     LoopbackServer server;
     SilentPrompts silent;
     setPrompts(&silent);
-    appState().serverBase = server.base();
+    AppState state;
+    state.setServerBase(server.base());
     const int runs = 200;
 
     std::vector<double> fetches;
@@ -89,15 +90,15 @@ int main(int argc, char *argv[]) {
 
     std::vector<double> signIns;
     for (int i = 0; i < runs; ++i) {
-        appState().signedIn = false;
-        QPointer<FrmLogin> window = new FrmLogin;
+        state.setSignedIn(false);
+        QPointer<FrmLogin> window = new FrmLogin(state);
         window->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("alice"));
         window->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
         QElapsedTimer timer;
         timer.start();
         window->signIn();
         signIns.push_back(timer.nsecsElapsed() / 1e6);
-        if (!appState().signedIn) {
+        if (!state.signedIn()) {
             std::fprintf(stderr, "sign-in %d did not succeed\n", i);
             return 1;
         }

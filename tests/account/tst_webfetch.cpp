@@ -2,7 +2,7 @@
 #include "base/app/textcodec.h"
 #include "failingmanager.h"
 #include "scriptedserver.h"
-#include "support/testmain.h"
+#include "support/basetestmain.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -274,5 +274,5 @@ void TestWebFetch::abandonEndsTheWait() {
     QVERIFY(!fetch.isWaiting());
 }
 
-PAGORA_TEST_MAIN(TestWebFetch)
+PAGORA_BASE_TEST_MAIN(TestWebFetch)
 #include "tst_webfetch.moc"

@@ -64,14 +64,14 @@ void TestMainWindow::cleanup() {
 }
 
 void TestMainWindow::startValues() {
-    const AppState &s = appState();
+    const AppState &s = m_fx.window()->state();
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
-    QCOMPARE(s.pjtitle, QStringLiteral("新工程"));
-    QCOMPARE(s.charset, QStringLiteral("GB2312"));
-    QCOMPARE(s.versionLabel, QStringLiteral("Build 2600"));
-    QVERIFY(!s.ars);
-    QVERIFY(!s.signedIn);
-    QVERIFY(s.serverBase.endsWith(u'/'));
+    QCOMPARE(s.pjtitle(), QStringLiteral("新工程"));
+    QCOMPARE(s.charset(), QStringLiteral("GB2312"));
+    QCOMPARE(s.versionLabel(), QStringLiteral("Build 2600"));
+    QVERIFY(!s.ars());
+    QVERIFY(!s.signedIn());
+    QVERIFY(s.serverBase().endsWith(u'/'));
     const QString text = m_fx.window()->editor()->wholeText();
     QCOMPARE(text.toUtf8(), QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r").toUtf8());
     QVERIFY(text.endsWith(u'\r'));

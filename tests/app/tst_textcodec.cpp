@@ -1,5 +1,5 @@
 #include "base/app/textcodec.h"
-#include "support/testmain.h"
+#include "support/basetestmain.h"
 
 #include <QBuffer>
 
@@ -134,5 +134,5 @@ void TestTextCodec::recordEndsInCrLf() {
     QCOMPARE(TextCodec::record(QString()), QByteArray("\r\n"));
 }
 
-PAGORA_TEST_MAIN(TestTextCodec)
+PAGORA_BASE_TEST_MAIN(TestTextCodec)
 #include "tst_textcodec.moc"

@@ -1,5 +1,5 @@
 #include "base/library/statementstore.h"
-#include "support/testmain.h"
+#include "support/basetestmain.h"
 
 #include <QTemporaryDir>
 
@@ -144,5 +144,5 @@ void TestStatementStore::readFile() {
     QCOMPARE(read.parsed.statements, statements);
 }
 
-PAGORA_TEST_MAIN(TestStatementStore)
+PAGORA_BASE_TEST_MAIN(TestStatementStore)
 #include "tst_statementstore.moc"

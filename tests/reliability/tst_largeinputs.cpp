@@ -57,7 +57,6 @@ private:
 
 void TestLargeInputs::init() {
     MainWindowSetup setup;
-    setup.freshState = true;
     setup.show = false;
     m_fx.setUp(setup);
 }
@@ -90,7 +89,7 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
         QVERIFY2(told.text.contains(pgw) && told.text.contains(QChar(0xFFFD)), qPrintable(told.text));
         m_fx.prompts().clear();
     }
-    QCOMPARE(appState().pjtitle, QStringLiteral("大页面"));
+    QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("大页面"));
     QVERIFY(!m_fx.window()->editor()->isModified());
 
     // Open leaves ars as it was (false here), so Save asks for both files again.

@@ -18,8 +18,6 @@ void MainWindowFixture::setUp(const MainWindowSetup &setup) {
     m_launcher.reset();
     if (setup.recordLaunches)
         m_launcher = std::make_unique<RecordingLauncher>();
-    if (setup.freshState)
-        appState() = AppState();
     m_window = std::make_unique<FrmMain>();
     m_ended = 0;
     m_window->setEndProgram([this] { ++m_ended; });

@@ -1,22 +1,7 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-
-// The one process-wide record of the running program. Every subsystem reads and
-// writes these fields directly; none keeps a copy.
-struct AppState {
-    QString pjtitle;      // project title: caption, project file, exported <title>
-    QString charset;      // declared character-set name of the page
-    bool ars = false;     // true once Save has written the project
-    QString projectPath;  // full path of the .pgj file
-    QString pagePath;     // full path of the .pgw file
-    QString versionLabel; // build label shown in the caption
-    QString serverBase;   // account server base address, ends in "/"
-    bool signedIn = false;
-    QString userName;
-};
-
-AppState &appState();
 
 namespace AppText {
 inline const QString appTitle = QStringLiteral("Pagora2");
@@ -27,8 +12,65 @@ inline const QString defaultCharset = QStringLiteral("GB2312");
 inline const QString startText = QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r");
 } // namespace AppText
 
-// Caption rule of the main window: title, " - Pagora2 " and, when asked, the build label.
-QString captionFor(const AppState &state, bool withVersionLabel);
+// The state of the running program: the open project and the account session. The main window
+// owns the one instance and hands it to its controllers and windows; every change is announced
+// by changed(), so whatever shows the state (the caption) follows it.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    // Whether the caption shows the build label after the title; chosen by the command that set
+    // the title.
+    enum class Caption { TitleOnly, WithVersionLabel };
 
-// Gives every field its start value (the main window's Load step).
-void initialiseAppState(AppState &state);
+    explicit AppState(QObject *parent = nullptr);
+
+    // Gives every field its start value (the main window's Load step).
+    void initialise();
+
+    // Project title: caption, project file, exported <title>.
+    const QString &pjtitle() const { return m_pjtitle; }
+    Caption caption() const { return m_caption; }
+    void setPjtitle(const QString &title, Caption caption = Caption::TitleOnly);
+    // Declared character-set name of the page.
+    const QString &charset() const { return m_charset; }
+    void setCharset(const QString &charset);
+    // True once Save has written the project.
+    bool ars() const { return m_ars; }
+    void setArs(bool saved);
+    // Full paths of the .pgj and .pgw files.
+    const QString &projectPath() const { return m_projectPath; }
+    void setProjectPath(const QString &path);
+    const QString &pagePath() const { return m_pagePath; }
+    void setPagePath(const QString &path);
+    // Build label shown in the caption.
+    const QString &versionLabel() const { return m_versionLabel; }
+
+    // Account server base address, ends in "/".
+    const QString &serverBase() const { return m_serverBase; }
+    void setServerBase(const QString &base);
+    bool signedIn() const { return m_signedIn; }
+    void setSignedIn(bool signedIn);
+    const QString &userName() const { return m_userName; }
+    void setUserName(const QString &name);
+
+signals:
+    void changed();
+
+private:
+    template <typename T> void assign(T &field, const T &value);
+
+    QString m_pjtitle;
+    Caption m_caption = Caption::WithVersionLabel;
+    QString m_charset;
+    bool m_ars = false;
+    QString m_projectPath;
+    QString m_pagePath;
+    QString m_versionLabel;
+    QString m_serverBase;
+    bool m_signedIn = false;
+    QString m_userName;
+};
+
+// Caption rule of the main window: title, " - Pagora2 " and, when the state asks for it, the
+// build label.
+QString captionFor(const AppState &state);

@@ -6,15 +6,16 @@
 #include "gui/app/frmmain.h"
 #include "gui/app/singlewindow.h"
 
-AccountController::AccountController(FrmMain *window) : QObject(window), m_window(window) {}
+AccountController::AccountController(FrmMain *window, AppState &state)
+    : QObject(window), m_window(window), m_state(state) {}
 
 void AccountController::userManagement() {
-    if (appState().signedIn) {
-        showOnce(m_user, [] { return new FrmUserMain; });
+    if (m_state.signedIn()) {
+        showOnce(m_user, [this] { return new FrmUserMain(m_state); });
         return;
     }
     showOnce(m_login, [this] {
-        auto *login = new FrmLogin;
+        auto *login = new FrmLogin(m_state);
         connect(login, &FrmLogin::signedIn, m_window, &FrmMain::showWelcome);
         // A window closed during an exchange lives on until the exchange unwinds; it is
         // forgotten at once so that the next 用户管理 makes a fresh one.
@@ -32,6 +33,6 @@ FrmUserMain *AccountController::userWindow() const {
 }
 
 void AccountController::signOut() {
-    appState().signedIn = false;
+    m_state.setSignedIn(false);
     m_window->hideWelcome();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class AppState;
 class FrmMain;
 class FrmLogin;
 class FrmUserMain;
@@ -11,7 +12,7 @@ class FrmUserMain;
 class AccountController : public QObject {
     Q_OBJECT
 public:
-    explicit AccountController(FrmMain *window);
+    AccountController(FrmMain *window, AppState &state);
 
     // Shows the user window when someone is signed in, else the sign-in window; each at most once.
     void userManagement();
@@ -24,6 +25,7 @@ public:
 
 private:
     FrmMain *m_window; // not owned
+    AppState &m_state;
     QPointer<FrmLogin> m_login;
     QPointer<FrmUserMain> m_user;
 };

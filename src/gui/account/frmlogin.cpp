@@ -46,7 +46,7 @@ void showMessage(const AccountProtocol::Message &message) {
 
 } // namespace
 
-FrmLogin::FrmLogin(QWidget *parent) : QWidget(parent) {
+FrmLogin::FrmLogin(AppState &state, QWidget *parent) : QWidget(parent), m_state(&state) {
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("Velmora用户登录"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -99,7 +99,7 @@ QString FrmLogin::fetchText(const QString &url, bool &abandoned) {
 }
 
 bool FrmLogin::serverReachable(bool &abandoned) {
-    const QString base = appState().serverBase;
+    const QString base = m_state ? m_state->serverBase() : QString();
     const QString check = fetchText(AccountProtocol::checkConnectUrl(base), abandoned);
     if (abandoned)
         return false;
@@ -149,7 +149,7 @@ std::optional<QString> FrmLogin::exchangeWithServer(const AccountProtocol::Messa
     }
 
     // Built only now: the fields may have changed while the server was checked.
-    const QString url = requestUrl(appState().serverBase, m_text1->text(), m_text2->text());
+    const QString url = requestUrl(m_state ? m_state->serverBase() : QString(), m_text1->text(), m_text2->text());
     const QString reply = fetchText(url, abandoned);
     if (abandoned) {
         finishExchange();
@@ -172,11 +172,10 @@ void FrmLogin::signIn() {
     const AccountProtocol::LoginOutcome outcome = AccountProtocol::loginOutcome(*reply);
     showMessage(AccountProtocol::loginMessage(outcome));
     m_label3->hide();
-    if (outcome == AccountProtocol::LoginOutcome::SignedIn) {
-        AppState &state = appState();
-        state.userName = m_text1->text();
-        state.signedIn = true;
-        emit signedIn(AccountProtocol::welcomeCaption(state.userName));
+    if (outcome == AccountProtocol::LoginOutcome::SignedIn && m_state) {
+        m_state->setUserName(m_text1->text());
+        m_state->setSignedIn(true);
+        emit signedIn(AccountProtocol::welcomeCaption(m_state->userName()));
         finishExchange();
         close();
         return;

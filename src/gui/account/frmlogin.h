@@ -3,9 +3,11 @@
 #include "base/account/accountprotocol.h"
 #include "base/account/webfetch.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class AppState;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +18,9 @@ class QTimer;
 class FrmLogin : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmLogin(QWidget *parent = nullptr);
+    // The window may outlive the main window that owns `state` (an exchange unwinding after a
+    // close); it then signs nobody in.
+    explicit FrmLogin(AppState &state, QWidget *parent = nullptr);
     ~FrmLogin() override;
 
     void signIn();
@@ -28,7 +32,7 @@ public:
     bool isBusy() const { return m_busy; }
 
 signals:
-    // A sign-in succeeded; the application state already holds the user.
+    // A sign-in succeeded; the state already holds the user.
     void signedIn(const QString &welcomeCaption);
     // The window was closed and must not be shown again.
     void closed();
@@ -61,6 +65,7 @@ private:
     QLabel *m_label3 = nullptr;
     QTimer *m_timer1 = nullptr;
 
+    QPointer<AppState> m_state;
     WebFetch m_fetch;
     bool m_busy = false;
     bool m_closedWhileBusy = false;

@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-FrmUserMain::FrmUserMain(QWidget *parent) : QWidget(parent) {
+FrmUserMain::FrmUserMain(const AppState &state, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmUserMain"));
     setWindowTitle(QStringLiteral("用户管理"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -26,6 +26,6 @@ FrmUserMain::FrmUserMain(QWidget *parent) : QWidget(parent) {
     m_label2->setStyleSheet(QStringLiteral("QLabel { color: blue; }"));
     m_label2->move(twips(1680), twips(360));
     // The load step: the name of the user signed in now (empty when nobody ever was).
-    m_label2->setText(appState().userName);
+    m_label2->setText(state.userName());
     m_label2->adjustSize();
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppState;
 class QLabel;
 
 // The user window (FrmUserMain): greets the signed-in user by name. The name is taken once,
@@ -9,7 +10,7 @@ class QLabel;
 class FrmUserMain : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmUserMain(QWidget *parent = nullptr);
+    explicit FrmUserMain(const AppState &state, QWidget *parent = nullptr);
 
 private:
     QLabel *m_label1 = nullptr;

@@ -74,6 +74,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     setWindowIcon(QApplication::windowIcon());
     m_endProgram = [] { QCoreApplication::exit(0); };
 
+    m_state = new AppState(this);
+    connect(m_state, &AppState::changed, this, [this] { setWindowTitle(captionFor(*m_state)); });
+
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->installEventFilter(this);
@@ -81,10 +84,10 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     buildLeftColumn(m_client);
     buildTabs(m_client);
 
-    m_projectController = new ProjectController(this);
+    m_projectController = new ProjectController(this, *m_state);
     m_paletteController = new PaletteController(this);
     m_libraryController = new LibraryController(this);
-    m_accountController = new AccountController(this);
+    m_accountController = new AccountController(this, *m_state);
     m_supportController = new SupportController(this);
     buildMenus();
 
@@ -204,15 +207,9 @@ void FrmMain::buildMenus() {
 }
 
 void FrmMain::load() {
-    AppState &state = appState();
-    initialiseAppState(state);
-    applyCaption(true);
+    m_state->initialise();
     m_editor->setWholeText(AppText::startText);
     m_editor->setModified(false);
-}
-
-void FrmMain::applyCaption(bool withVersionLabel) {
-    setWindowTitle(captionFor(appState(), withVersionLabel));
 }
 
 void FrmMain::insertAfterSelection(const QString &text) {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class AppState;
 class ClickLabel;
 class CodeEditor;
 class PreviewView;
@@ -27,6 +28,8 @@ public:
     // The Load step: start values of the application state and the start text.
     void load();
 
+    // The state of the program; the caption follows it.
+    AppState &state() const { return *m_state; }
     CodeEditor *editor() const { return m_editor; }
     PreviewView *preview() const { return m_preview; }
     QTabWidget *tabStrip() const { return m_tabs; }
@@ -46,8 +49,6 @@ public:
     // Writes the editor's text to bin.html and shows it in the preview. False when the
     // file could not be written (the user has been told).
     bool refreshPreview();
-    // Caption rule: title, " - Pagora2 " and, when asked, the build label.
-    void applyCaption(bool withVersionLabel);
     // Shows both welcome labels with the text, or hides both.
     void showWelcome(const QString &text);
     void hideWelcome();
@@ -77,6 +78,7 @@ private:
     bool prepareToEnd();
     void placeWelcomeLabel(QLabel *label);
 
+    AppState *m_state = nullptr;
     QWidget *m_client = nullptr;
     CodeEditor *m_editor = nullptr;
     PreviewView *m_preview = nullptr;

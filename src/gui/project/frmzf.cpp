@@ -19,9 +19,9 @@ void place(QWidget *control, const QRect &box) {
 
 } // namespace
 
-FrmZF::FrmZF(QString *chosenCharset)
+FrmZF::FrmZF(AppState &state, QString *chosenCharset)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_chosenCharset(chosenCharset) {
+      m_state(state), m_chosenCharset(chosenCharset) {
     setObjectName(QStringLiteral("FrmZF"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("工程字符编码"));
@@ -55,7 +55,7 @@ void FrmZF::accept() {
     // Nothing chosen in this run yet: the window stays open and nothing is said.
     if (m_chosenCharset->isEmpty())
         return;
-    appState().charset = *m_chosenCharset;
+    m_state.setCharset(*m_chosenCharset);
     prompts().message(QStringLiteral("成功将字符编码调整为") + *m_chosenCharset, Prompts::Information);
     close();
 }

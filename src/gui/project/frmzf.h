@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppState;
 class QRadioButton;
 
 // The encoding window (工程字符编码): two options and 确定/取消. The choice is kept by the
@@ -10,8 +11,8 @@ class QRadioButton;
 class FrmZF : public QWidget {
     Q_OBJECT
 public:
-    // `chosenCharset` is not owned and must outlive the window.
-    explicit FrmZF(QString *chosenCharset);
+    // `state` and `chosenCharset` are not owned and must outlive the window.
+    FrmZF(AppState &state, QString *chosenCharset);
 
     QRadioButton *utf8Option() const { return m_option1; }
     QRadioButton *gb2312Option() const { return m_option2; }
@@ -22,5 +23,6 @@ public:
 private:
     QRadioButton *m_option1 = nullptr;
     QRadioButton *m_option2 = nullptr;
+    AppState &m_state;
     QString *m_chosenCharset = nullptr;
 };

@@ -46,7 +46,8 @@ QString readWholeFile(const QString &path, QByteArray &bytes) {
 
 } // namespace
 
-ProjectController::ProjectController(FrmMain *window) : QObject(window), m_window(window) {}
+ProjectController::ProjectController(FrmMain *window, AppState &state)
+    : QObject(window), m_window(window), m_state(state) {}
 
 ProjectController::~ProjectController() {
     delete m_encodingWindow.data();
@@ -71,22 +72,22 @@ bool ProjectController::writeFile(const QString &path, QByteArrayView bytes) {
 }
 
 bool ProjectController::writeBothFiles(const Paths &paths) {
-    const AppState &state = appState();
+    const AppState &state = m_state;
     if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_window->editor()->wholeText())))
         return false;
-    return writeFile(paths.project, ProjectFiles::projectFileBytes({state.pjtitle, state.charset, paths.page}));
+    return writeFile(paths.project, ProjectFiles::projectFileBytes({state.pjtitle(), state.charset(), paths.page}));
 }
 
 bool ProjectController::saveProject() {
-    AppState &state = appState();
-    Paths paths{state.projectPath, state.pagePath};
-    if (!state.ars && !askBothPaths(paths))
+    AppState &state = m_state;
+    Paths paths{state.projectPath(), state.pagePath()};
+    if (!state.ars() && !askBothPaths(paths))
         return false;
     if (!writeBothFiles(paths))
         return false;
-    state.projectPath = paths.project;
-    state.pagePath = paths.page;
-    state.ars = true;
+    state.setProjectPath(paths.project);
+    state.setPagePath(paths.page);
+    state.setArs(true);
     m_window->editor()->setModified(false);
     return true;
 }
@@ -95,34 +96,32 @@ bool ProjectController::saveProjectAs() {
     Paths paths;
     if (!askBothPaths(paths) || !writeBothFiles(paths))
         return false;
-    AppState &state = appState();
-    state.projectPath = paths.project;
-    state.pagePath = paths.page;
+    AppState &state = m_state;
+    state.setProjectPath(paths.project);
+    state.setPagePath(paths.page);
     m_window->editor()->setModified(false);
     return true;
 }
 
 void ProjectController::newProject() {
-    AppState &state = appState();
-    if (state.ars) {
+    AppState &state = m_state;
+    if (state.ars()) {
         // The current project is saved under the names chosen now.
         Paths paths;
         if (!askBothPaths(paths) || !writeBothFiles(paths))
             return;
-        state.projectPath = paths.project;
-        state.pagePath = paths.page;
-        state.pjtitle = AppText::newProjectTitle;
-        m_window->applyCaption(false);
+        state.setProjectPath(paths.project);
+        state.setPagePath(paths.page);
+        state.setPjtitle(AppText::newProjectTitle);
     } else {
         if (!confirmDiscardChanges())
             return;
-        state.pjtitle = AppText::newProjectTitle;
-        m_window->applyCaption(true);
+        state.setPjtitle(AppText::newProjectTitle, AppState::Caption::WithVersionLabel);
     }
-    state.charset = AppText::defaultCharset;
+    state.setCharset(AppText::defaultCharset);
     m_window->editor()->setWholeText(QString());
     m_window->editor()->setModified(false);
-    state.ars = false;
+    state.setArs(false);
 }
 
 void ProjectController::openProject() {
@@ -149,12 +148,11 @@ void ProjectController::openProject() {
         return;
     }
 
-    AppState &state = appState();
-    state.pjtitle = project.record.title;
-    state.charset = project.record.charset;
-    state.pagePath = project.record.pagePath;
-    state.projectPath = path;
-    m_window->applyCaption(false);
+    AppState &state = m_state;
+    state.setPjtitle(project.record.title);
+    state.setCharset(project.record.charset);
+    state.setPagePath(project.record.pagePath);
+    state.setProjectPath(path);
 
     // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
     // by piece straight into the editor, so a large page is never held whole as bytes and as text
@@ -164,7 +162,7 @@ void ProjectController::openProject() {
     {
         BusyCursor busy;
         editor->beginLoad();
-        QFile file(state.pagePath);
+        QFile file(state.pagePath());
         if (file.open(QIODevice::ReadOnly)) {
             QElapsedTimer sincePaint;
             sincePaint.start();
@@ -197,7 +195,7 @@ void ProjectController::openProject() {
     if (hadErrors)
         prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
                                          "如果保存此页面，这些字节将以替换字符保存。")
-                              .arg(state.pagePath),
+                              .arg(state.pagePath()),
                           Prompts::Exclamation);
 }
 
@@ -205,16 +203,16 @@ void ProjectController::exportPage() {
     const QString path = prompts().savePath(exportDialog, DialogFilter::html);
     if (path.isEmpty())
         return;
-    const AppState &state = appState();
-    const QString document = wrapPage(state.pjtitle, state.charset, m_window->editor()->wholeText());
-    writeFile(path, documentBytes(document, state.charset));
+    const AppState &state = m_state;
+    const QString document = wrapPage(state.pjtitle(), state.charset(), m_window->editor()->wholeText());
+    writeFile(path, documentBytes(document, state.charset()));
 }
 
 void ProjectController::runInBrowser() {
-    const AppState &state = appState();
+    const AppState &state = m_state;
     const QString path = binHtmlPath();
-    const QString document = wrapPage(state.pjtitle, state.charset, m_window->editor()->wholeText());
-    if (!writeFile(path, documentBytes(document, state.charset)))
+    const QString document = wrapPage(state.pjtitle(), state.charset(), m_window->editor()->wholeText());
+    if (!writeFile(path, documentBytes(document, state.charset())))
         return;
     // Opened by the desktop's handler for HTML files: no command line, so no path can run as one.
     if (!launcher().openUrl(QUrl::fromLocalFile(path)))
@@ -229,17 +227,16 @@ void ProjectController::propertyActivated(const QString &item) {
 }
 
 void ProjectController::askTitle() {
-    AppState &state = appState();
+    AppState &state = m_state;
     const QString answer = prompts().inputText(QStringLiteral("请输入工程标题"));
     // An empty answer (also a cancelled prompt) keeps the old title and caption.
     if (answer.isEmpty())
         return;
-    state.pjtitle = answer;
-    m_window->applyCaption(false);
+    state.setPjtitle(answer);
 }
 
 void ProjectController::showEncodingWindow() {
-    showOnce(m_encodingWindow, [this] { return new FrmZF(&m_chosenCharset); });
+    showOnce(m_encodingWindow, [this] { return new FrmZF(m_state, &m_chosenCharset); });
 }
 
 bool ProjectController::confirmDiscardChanges() {

@@ -12,7 +12,7 @@ class FrmMain;
 class ProjectController : public QObject {
     Q_OBJECT
 public:
-    explicit ProjectController(FrmMain *window);
+    ProjectController(FrmMain *window, AppState &state);
     // Closes the encoding window, which refers to the choice kept here.
     ~ProjectController() override;
 
@@ -45,6 +45,7 @@ private:
     void showEncodingWindow();
 
     FrmMain *m_window; // not owned
+    AppState &m_state;
     QPointer<FrmZF> m_encodingWindow;
     // The encoding window's last choice; kept here because it outlives each opening.
     QString m_chosenCharset;
