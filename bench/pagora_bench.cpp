@@ -1,9 +1,10 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
-// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview]
+// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only]
 #include "base/app/appstate.h"
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
+#include "base/check/structurecheck.h"
 #include "base/project/projectfiles.h"
 #include "gui/app/codeeditor.h"
 #include "gui/app/frmload.h"
@@ -11,12 +12,19 @@
 #include "gui/app/previewview.h"
 #include "gui/app/qtprompts.h"
 #include "gui/app/startup.h"
+#include "gui/check/checkcontroller.h"
+#include "gui/check/lookalikemarker.h"
+#include "gui/edit/findcontroller.h"
+#include "gui/edit/frmfind.h"
 #include "gui/project/projectcontroller.h"
 #include "pagegen.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -195,6 +203,69 @@ void benchScroll(FrmMain &w, const QString &page, int mb) {
     row(QStringLiteral("one keystroke in the middle, %1 MB").arg(mb), key, 0, QStringLiteral("<= 100 ms"));
 }
 
+// Find and replace through the find window's commands. The floor is a plain scan: the editor's
+// text fetched once and every occurrence of the literal counted with QString::count.
+void benchFind(FrmMain &w, const QString &page, int mb) {
+    CodeEditor *e = w.editor();
+    e->setWholeText(page);
+    settle();
+    FindController *find = w.findController();
+    find->showFind();
+    FrmFind *window = find->findWindow();
+    auto *field = window->findChild<QComboBox *>(QStringLiteral("cboFind"));
+    auto *replacement = window->findChild<QComboBox *>(QStringLiteral("cboReplace"));
+    auto *regex = window->findChild<QCheckBox *>(QStringLiteral("chkRegex"));
+    auto *status = window->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    const QString literal = QStringLiteral("中文");
+    qsizetype occurrences = 0;
+    const double floor = best(3, [&] { occurrences = e->wholeText().count(literal); });
+
+    struct Case {
+        const char *what;
+        QString pattern;
+        bool regex;
+        QString replacement;
+    };
+    const Case cases[] = {{"literal 中文", literal, false, QStringLiteral("汉语")},
+                          {"regex <p>(.*?)</p>", QStringLiteral("<p>(.*?)</p>"), true, QStringLiteral("<b>$1</b>")}};
+    for (const Case &c : cases) {
+        regex->setChecked(c.regex);
+        field->setEditText(c.pattern);
+        replacement->setEditText(c.replacement);
+        e->selectRange(0, 0);
+        QElapsedTimer t;
+        t.start();
+        find->findNext(); // the first one counts every match as well
+        const double first = msSince(t);
+        const double again = best(3, [&] { find->findNext(); });
+        row(QStringLiteral("find next, %1, first, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), first, floor,
+            mb == 10 ? QStringLiteral("<= 3 x floor") : QString());
+        row(QStringLiteral("find next, %1, again, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), again, 0,
+            mb == 10 ? QStringLiteral("<= 10 ms") : QString());
+        std::fprintf(stderr, "%s\n", qPrintable(status->text()));
+
+        t.restart();
+        find->replaceAll();
+        e->viewport()->repaint();
+        const double all = msSince(t);
+        row(QStringLiteral("replace all, %1, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), all, floor,
+            mb == 10 ? QStringLiteral("<= 500 ms") : QString());
+        std::fprintf(stderr, "%s (%lld plain occurrences of 中文)\n", qPrintable(status->text()),
+                     static_cast<long long>(occurrences));
+        SearchQuery query;
+        query.pattern = c.pattern;
+        query.regularExpression = c.regex;
+        const double compute = best(3, [&] { TextSearch(query).replaceAll(page, 0, int(page.size()), c.replacement); });
+        row(QStringLiteral("  of which the new text alone, %1 MB").arg(mb), compute, 0, QString());
+        e->undo();
+        if (e->wholeText() != page)
+            std::fprintf(stderr, "undo of replace all did not restore the page\n");
+        settle();
+    }
+    window->close();
+    settle();
+}
+
 void benchStartup() {
     QElapsedTimer t;
     t.start();
@@ -242,6 +313,57 @@ int memoryChild(const QString &projectPath) {
     return 0;
 }
 
+// 检查网页: what keeping the look-alike marks current adds to a keystroke in the middle of the
+// page, and the whole-page check from the command to the complete list.
+void benchCheck(FrmMain &w, const QString &page, int mb) {
+    CodeEditor *e = w.editor();
+    CheckController *check = w.checkController();
+    e->setWholeText(page);
+    e->selectRange(int(page.size()) / 2, 0);
+    e->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    e->viewport()->repaint();
+    settle();
+    auto keystrokes = [e, check](bool checking) {
+        check->marker()->setEnabled(checking);
+        QList<double> times;
+        for (int i = 0; i < 15; ++i) {
+            QElapsedTimer t;
+            t.start();
+            e->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1, "x");
+            // The marking that follows a pause in typing, here after every key.
+            if (checking)
+                check->marker()->refreshNow();
+            times << msSince(t);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double off = keystrokes(false);
+    const double on = keystrokes(true);
+    row(QStringLiteral("keystroke with marks kept current, %1 MB").arg(mb), on, off,
+        mb == 10 ? QStringLiteral("floor: same key, checking off; <= 1 ms added") : QString());
+
+    e->setWholeText(page);
+    e->viewport()->repaint();
+    settle();
+    QElapsedTimer tidy;
+    tidy.start();
+    const qsizetype issues = StructureCheck::run(page).size();
+    const double tidyMs = msSince(tidy);
+    QSignalSpy finished(check, &CheckController::checkFinished);
+    QElapsedTimer t;
+    t.start();
+    check->showCheck();
+    if (!finished.wait(300000))
+        std::fprintf(stderr, "the check did not finish\n");
+    const double whole = msSince(t);
+    std::fprintf(stderr, "check: %lld structure warnings, status \"%s\"\n", static_cast<long long>(issues),
+                 qPrintable(check->checkWindow()->status()));
+    row(QStringLiteral("whole-page check, %1 MB").arg(mb), whole, tidyMs,
+        mb == 10 ? QStringLiteral("floor: Tidy alone on the same text") : QString());
+    delete check->checkWindow();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -269,7 +391,10 @@ int main(int argc, char *argv[]) {
     std::printf("Pagora benchmark, %d cores\n", QThread::idealThreadCount());
     std::printf("%-44s %12s %12s %8s   %s\n", "what", "ms", "floor ms", "ratio", "goal");
 
-    benchStartup();
+    const bool checkOnly = args.contains(QStringLiteral("--check-only"));
+    const bool findOnly = args.contains(QStringLiteral("--find-only")) || checkOnly;
+    if (!findOnly)
+        benchStartup();
 
     FrmMain w;
     w.setEndProgram([] {});
@@ -283,6 +408,13 @@ int main(int argc, char *argv[]) {
 
     for (int mb : sizes) {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);
+        if (checkOnly) {
+            benchCheck(w, page, mb);
+            continue;
+        }
+        benchFind(w, page, mb);
+        if (findOnly)
+            continue;
         benchOpenSave(w, benchPrompts, page, mb);
         benchInsert(w, page, mb);
         if (!args.contains(QStringLiteral("--skip-preview")))
@@ -290,6 +422,8 @@ int main(int argc, char *argv[]) {
         benchScroll(w, page, mb);
     }
 
+    if (findOnly)
+        return 0;
     // Peak memory with the largest page open, in a fresh process.
     const int largest = sizes.isEmpty() ? 50 : sizes.last();
     QTemporaryDir memoryDir;

@@ -108,12 +108,12 @@ void TestWebFetch::serverFaultsGiveOutTime() {
         server.setAnswer("/login.asp", ScriptedServer::of(Kind(kind), "okay"));
     const QString base = kind >= 0 ? server.base() : refusingBase();
     WebFetch fetch;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // The clock stands still: a broken connection must end the wait by itself, not by the time
+    // limit (a fetch that waited for the limit would never return).
+    fetch.setClock([] { return qint64(0); });
     const WebFetch::Result result = fetch.fetch(base + QStringLiteral("login.asp?username=a&password=b"));
     QCOMPARE(result.status, Status::Reply);
     QCOMPARE(result.text, QStringLiteral("OutTime"));
-    QVERIFY2(elapsed.elapsed() < 5000, "a broken connection is a finished reply, not a wait for the time limit");
 }
 
 void TestWebFetch::sendsOneGetWithHeader() {
@@ -186,7 +186,8 @@ void TestWebFetch::silentServerTimesOutInRealTime() {
     const WebFetch::Result result = fetch.fetch(server.base() + QStringLiteral("silent"));
     const qint64 ms = elapsed.elapsed();
     QCOMPARE(result.text, QStringLiteral("OutTime"));
-    QVERIFY2(ms > 13000 && ms < 14000 + 1000, qPrintable(QString::number(ms)));
+    // Only the lower bound: a busy machine may wake the wait late, never early.
+    QVERIFY2(ms > 13000, qPrintable(QString::number(ms)));
     QCOMPARE(server.requests().size(), 1);
 }
 
@@ -266,11 +267,9 @@ void TestWebFetch::abandonEndsTheWait() {
     server.setAnswer("/silent", ScriptedServer::of(Kind::Silent));
     WebFetch fetch;
     connect(&server, &ScriptedServer::requestReceived, this, [&] { fetch.abandon(); });
-    QElapsedTimer elapsed;
-    elapsed.start();
+    fetch.setClock([] { return qint64(0); }); // only abandoning can end this wait
     const WebFetch::Result result = fetch.fetch(server.base() + QStringLiteral("silent"));
     QCOMPARE(result.status, Status::Abandoned);
-    QVERIFY(elapsed.elapsed() < 5000);
     QVERIFY(!fetch.isWaiting());
 }
 

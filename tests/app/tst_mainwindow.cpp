@@ -1,15 +1,19 @@
 #include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
 #include "gui/app/clicklabel.h"
 #include "gui/app/codeeditor.h"
 #include "gui/app/frmmain.h"
 #include "gui/app/previewview.h"
 #include "gui/app/twips.h"
 #include "support/mainwindowfixture.h"
+#include "support/rendertext.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QClipboard>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -17,20 +21,6 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <memory>
-
-namespace {
-QString renderedText(QWebEngineView *view) {
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"), [&](const QVariant &v) {
-        result = v.toString();
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QStringLiteral("<no answer>");
-    return result;
-}
-} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -48,6 +38,7 @@ private slots:
     void previewShowsChineseAndEuro();
     void unwritablePreviewFileIsReported();
     void closeDeletesBinHtmlExitKeepsIt();
+    void secondCopyUsesItsOwnPreviewFile();
     void resizeRule();
     void rightClickShowsEditMenu();
 
@@ -112,17 +103,30 @@ void TestMainWindow::widgetsAndMenus() {
                                                          {"mlogin", "用户管理"},
                                                          {"mZZ", "赞助我们"},
                                                          {"mBUG", "提交BUG"},
-                                                         {"mAbout", "关于(&A)"}};
+                                                         {"mAbout", "关于(&A)"},
+                                                         {"mFind", "查找和替换(&F)..."},
+                                                         {"mGoToLine", "转到行(&G)..."},
+                                                         {"mCheckPage", "检查网页(&K)..."}};
     for (const auto &[name, caption] : actions) {
         auto *action = m_fx.window()->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->isEnabled(), QByteArray(name) != "mMyYUJU");
+        // Only the tools have shortcut keys.
+        const bool tool =
+            QByteArray(name) == "mFind" || QByteArray(name) == "mGoToLine" || QByteArray(name) == "mCheckPage";
+        QCOMPARE(action->shortcut().isEmpty(), !tool);
     }
+    auto *tools = m_fx.window()->findChild<QMenu *>(QStringLiteral("mTools"));
+    QVERIFY(tools);
+    QStringList toolNames;
+    for (QAction *a : tools->actions())
+        toolNames << a->objectName();
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "帮助(&H)"}));
+    QCOMPARE(menus, (QStringList{"文件(&F)", "编辑(&E)", "设置(&S)", "调试(&D)", "工具(&T)", "帮助(&H)"}));
 }
 
 void TestMainWindow::insertAfterSelection_data() {
@@ -291,6 +295,31 @@ void TestMainWindow::closeDeletesBinHtmlExitKeepsIt() {
     m_fx.window()->show();
     m_fx.window()->close();
     QCOMPARE(m_fx.ended(), 3);
+}
+
+void TestMainWindow::secondCopyUsesItsOwnPreviewFile() {
+    const QString folder = programFolder();
+    const QString first = QDir(folder).filePath(QStringLiteral("bin.html"));
+    QCOMPARE(binHtmlPath(), first); // the only copy running: bin.html as always
+
+    // Start over as a copy started while another one runs and holds bin.html.
+    setProgramFolderForTesting(folder);
+    QLockFile otherCopy(first + QStringLiteral(".lock"));
+    QVERIFY(otherCopy.tryLock(0));
+    QVERIFY(writeFile(first, "other copy\r\n"));
+
+    const QString own = binHtmlPath();
+    QCOMPARE(own, QDir(folder).filePath(QStringLiteral("bin2.html")));
+    QCOMPARE(binHtmlPath(), own); // claimed once
+    QVERIFY(m_fx.window()->refreshPreview());
+    QCOMPARE(readFile(own), TextCodec::record(m_fx.window()->editor()->wholeText()));
+    QCOMPARE(readFile(first), QByteArray("other copy\r\n"));
+
+    // Closing deletes this copy's file only.
+    m_fx.window()->close();
+    QCOMPARE(m_fx.ended(), 1);
+    QVERIFY(!QFile::exists(own));
+    QCOMPARE(readFile(first), QByteArray("other copy\r\n"));
 }
 
 void TestMainWindow::resizeRule() {

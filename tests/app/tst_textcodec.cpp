@@ -16,7 +16,20 @@ private slots:
     void joinsLines_data();
     void joinsLines();
     void recordEndsInCrLf();
+    void piecesGiveTheSameResult_data();
+    void piecesGiveTheSameResult();
+    void hugeInputConverts();
 };
+
+namespace {
+// Restores the normal piece size however the test ends.
+struct PieceSize {
+    explicit PieceSize(qsizetype size) { TextCodec::Testing::setPieceSize(size); }
+    ~PieceSize() { TextCodec::Testing::setPieceSize(0); }
+    PieceSize(const PieceSize &) = delete;
+    PieceSize &operator=(const PieceSize &) = delete;
+};
+} // namespace
 
 void TestTextCodec::encodesExactBytes_data() {
     QTest::addColumn<QString>("text");
@@ -132,6 +145,60 @@ void TestTextCodec::joinsLines() {
 void TestTextCodec::recordEndsInCrLf() {
     QCOMPARE(TextCodec::record(QStringLiteral("新工程")), QByteArray::fromHex("d0c2b9a4b3cc0d0a"));
     QCOMPARE(TextCodec::record(QString()), QByteArray("\r\n"));
+}
+
+void TestTextCodec::piecesGiveTheSameResult_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    // ASCII lets the cut be found by looking back; without it the characters are walked.
+    QTest::newRow("mixed page with 936 euro byte")
+        << TextCodec::encode(QStringLiteral("<p>中文€\U00020000</p>\r\n\uFEFF价\r\n\u00FF😀x")) + "\x80" +
+               TextCodec::encode(QStringLiteral("文\r\n"));
+    QTest::newRow("no ASCII at all") << TextCodec::encode(QStringLiteral("中文€\U00020000😀\u00FF价")) + "\x80" +
+                                            TextCodec::encode(QStringLiteral("网页\U00020001"));
+    QTest::newRow("invalid bytes") << QByteArray::fromHex("d6d0ff61813082d6");
+}
+
+void TestTextCodec::piecesGiveTheSameResult() {
+    QFETCH(QByteArray, bytes);
+    const TextCodec::Decoded whole = TextCodec::decode(bytes);
+    const QByteArray wholeBack = TextCodec::encode(whole.text);
+    const QString wholeJoined = TextCodec::joinedText(whole.text);
+    for (qsizetype size = 1; size <= bytes.size() + 1; ++size) {
+        PieceSize piece(size);
+        const TextCodec::Decoded decoded = TextCodec::decode(bytes);
+        QCOMPARE(decoded.text, whole.text);
+        QCOMPARE(decoded.hadErrors, whole.hadErrors);
+        QVERIFY(!decoded.failed);
+        bool ok = false;
+        QCOMPARE(TextCodec::encode(whole.text, &ok), wholeBack);
+        QVERIFY(ok);
+
+        QBuffer device;
+        device.setData(bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QString read;
+        const TextCodec::StreamResult result = TextCodec::readJoined(device, [&](QStringView text) { read += text; });
+        QVERIFY(result.ok);
+        QCOMPARE(read, wholeJoined);
+        QCOMPARE(result.hadErrors, whole.hadErrors);
+    }
+}
+
+void TestTextCodec::hugeInputConverts() {
+    // Needs several GiB of memory, so it runs only when asked for.
+    if (qEnvironmentVariableIsEmpty("PAGORA_HUGE_TESTS"))
+        QSKIP("set PAGORA_HUGE_TESTS=1 to convert 600 MiB");
+    QByteArray bytes(qsizetype(600) << 20, 'a');
+    bytes.replace(0, 6, TextCodec::encode(QStringLiteral("中文€")));
+    TextCodec::Decoded decoded = TextCodec::decode(bytes);
+    bytes.clear();
+    QVERIFY(!decoded.failed && !decoded.hadErrors);
+    QCOMPARE(decoded.text.size(), (qsizetype(600) << 20) - 3);
+    QVERIFY(decoded.text.startsWith(QStringLiteral("中文€a")));
+    bool ok = false;
+    const QByteArray back = TextCodec::encode(decoded.text, &ok);
+    QVERIFY(ok);
+    QCOMPARE(back.size(), qsizetype(600) << 20);
 }
 
 PAGORA_BASE_TEST_MAIN(TestTextCodec)

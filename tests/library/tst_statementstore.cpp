@@ -1,7 +1,11 @@
 #include "base/library/statementstore.h"
 #include "support/basetestmain.h"
+#include "support/testfiles.h"
 
+#include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <limits>
 
 using StatementStore::maxStatements;
 
@@ -17,6 +21,10 @@ private slots:
     void invalidBytes();
     void readFile_data();
     void readFile();
+    void merge_data();
+    void merge();
+    void saveMergedKeepsOtherCopiesLines();
+    void saveMergedHonoursTheLock();
 };
 
 void TestStatementStore::parseAndRewrite_data() {
@@ -142,6 +150,92 @@ void TestStatementStore::readFile() {
     const StatementStore::ReadResult read = StatementStore::readFile(path);
     QCOMPARE(int(read.status), status);
     QCOMPARE(read.parsed.statements, statements);
+}
+
+void TestStatementStore::merge_data() {
+    QTest::addColumn<QStringList>("base");    // the file as the window read it
+    QTest::addColumn<QStringList>("mine");    // the window's list at closing
+    QTest::addColumn<QStringList>("current"); // the file at closing
+    QTest::addColumn<QStringList>("merged");
+    using L = QStringList;
+    QTest::newRow("file unchanged: the list as it is") << L{"a", "b"} << L{"b", "c"} << L{"a", "b"} << L{"b", "c"};
+    QTest::newRow("unchanged, duplicates")
+        << L{"x", "y", "x"} << L{"y", "x", "x"} << L{"x", "y", "x"} << L{"y", "x", "x"};
+    QTest::newRow("both added") << L{"a"} << L{"a", "A1", "A2"} << L{"a", "B"} << L{"a", "B", "A1", "A2"};
+    QTest::newRow("first save of two") << L{} << L{"A"} << L{"B"} << L{"B", "A"};
+    QTest::newRow("other removed, this added") << L{"a", "b"} << L{"a", "b", "x"} << L{"a"} << L{"a", "x"};
+    QTest::newRow("both removed the same") << L{"a", "b", "c"} << L{"a", "c"} << L{"a", "c", "d"} << L{"a", "c", "d"};
+    QTest::newRow("removed occurrence of duplicates")
+        << L{"x", "y", "x"} << L{"x", "y"} << L{"x", "y", "x", "z"} << L{"x", "y", "z"};
+    QTest::newRow("each removal takes one") << L{"x", "x"} << L{} << L{"x", "x", "x"} << L{"x"};
+    QTest::newRow("addition equal to a line") << L{"a"} << L{"a", "a"} << L{"a", "b"} << L{"a", "b", "a"};
+    QTest::newRow("removed then added again") << L{"a", "b"} << L{"b", "a"} << L{"a", "b", "c"} << L{"b", "c", "a"};
+    QTest::newRow("emptied elsewhere") << L{"a", "b"} << L{"a", "b", "c"} << L{} << L{"c"};
+    QTest::newRow("empty and blank statements") << L{"", " "} << L{" ", "z"} << L{"", " ", ""} << L{" ", "", "z"};
+
+    // Lines beyond the row limit are part of the lists and survive a merge.
+    L all;
+    for (int i = 0; i < maxStatements + 2; ++i)
+        all << QStringLiteral("s%1").arg(i);
+    L mine = all;
+    mine.removeAt(5);
+    QTest::newRow("beyond the row limit") << all << mine << (all + L{"other"}) << (mine + L{"other"});
+}
+
+void TestStatementStore::merge() {
+    QFETCH(QStringList, base);
+    QFETCH(QStringList, mine);
+    QFETCH(QStringList, current);
+    QFETCH(QStringList, merged);
+    QCOMPARE(StatementStore::merge(base, mine, current), merged);
+}
+
+void TestStatementStore::saveMergedKeepsOtherCopiesLines() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fav.dat"));
+    const QString fallback = dir.filePath(QStringLiteral("exe-fav.dat"));
+
+    // Nothing changed on disk: the exact bytes of the list, the last line closed, as always.
+    QVERIFY(::writeFile(path, "a\r\nb"));
+    QCOMPARE(StatementStore::saveMerged(path, QString(), {"a", "b"}, {"b", "c"}), QString());
+    QCOMPARE(::readFile(path), QByteArray("b\r\nc\r\n"));
+
+    // Another copy saved meanwhile.
+    QVERIFY(::writeFile(path, "b\r\nc\r\nB\r\n"));
+    QCOMPARE(StatementStore::saveMerged(path, QString(), {"b", "c"}, {"c", "A"}), QString());
+    QCOMPARE(::readFile(path), QByteArray("c\r\nB\r\nA\r\n"));
+
+    // A crashed copy's lock does not stand in the way.
+    {
+        QFile stale(path + QStringLiteral(".lock"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(std::numeric_limits<int>::max()) + "\ngone\n" +
+                    QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    QCOMPARE(StatementStore::saveMerged(path, QString(), {"c", "B", "A"}, {"c", "B", "A", "D"}), QString());
+    QCOMPARE(::readFile(path), QByteArray("c\r\nB\r\nA\r\nD\r\n"));
+
+    // Read from the fallback while the file does not exist; written to the file only.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(::writeFile(fallback, "old\r\nnew elsewhere\r\n"));
+    QCOMPARE(StatementStore::sourcePath(path, fallback), fallback);
+    QCOMPARE(StatementStore::saveMerged(path, fallback, {"old"}, {"old", "mine"}), QString());
+    QCOMPARE(::readFile(path), QByteArray("old\r\nnew elsewhere\r\nmine\r\n"));
+    QCOMPARE(::readFile(fallback), QByteArray("old\r\nnew elsewhere\r\n"));
+    QCOMPARE(StatementStore::sourcePath(path, fallback), path);
+}
+
+void TestStatementStore::saveMergedHonoursTheLock() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fav.dat"));
+    QVERIFY(::writeFile(path, "a\r\n"));
+    QLockFile other(path + QStringLiteral(".lock")); // another copy in the middle of saving
+    QVERIFY(other.tryLock(0));
+    QVERIFY(!StatementStore::saveMerged(path, QString(), {"a"}, {"a", "b"}).isEmpty());
+    QCOMPARE(::readFile(path), QByteArray("a\r\n"));
+    other.unlock();
+    QCOMPARE(StatementStore::saveMerged(path, QString(), {"a"}, {"a", "b"}), QString());
+    QCOMPARE(::readFile(path), QByteArray("a\r\nb\r\n"));
 }
 
 PAGORA_BASE_TEST_MAIN(TestStatementStore)

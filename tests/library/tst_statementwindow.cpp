@@ -10,6 +10,7 @@
 #include "support/testmain.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -58,6 +59,8 @@ private slots:
     void endingProgramWhenListCannotBeWritten();
     void rowLimit();
     void invalidBytesAreReported();
+    void twoCopiesKeepEachOthersStatements();
+    void readOnlyProgramFolderKeepsItsStatements();
 
 private:
     FrmMyYuJu *openLibrary();
@@ -365,6 +368,64 @@ void TestStatementWindow::invalidBytesAreReported() {
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
     QVERIFY(m_fx.prompts().shown().last().text.contains(QDir::toNativeSeparators(favDatPath())));
     m_fx.prompts().clear();
+}
+
+void TestStatementWindow::twoCopiesKeepEachOthersStatements() {
+    QVERIFY(writeFile(favDatPath(), "old\r\nkept\r\n"));
+    FrmMyYuJu *a = openLibrary();
+    // The statement window of a second copy of the program, open at the same time.
+    QPointer<FrmMyYuJu> b = new FrmMyYuJu;
+    b->load();
+    b->show();
+    QCOMPARE(rows(b->list()), (QStringList{"old", "kept"}));
+    auto clickB = [&b](const char *button) {
+        QTest::mouseClick(b->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    };
+
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("A的语句"));
+    click("btnNew");
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("B的语句"));
+    clickB("btnNew");
+    b->list()->setCurrentRow(0);
+    clickB("btnDelete");
+    QCOMPARE(rows(a->list()), (QStringList{"old", "kept", QStringLiteral("A的语句")}));
+
+    click("btnOK");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), StatementStore::serialize({"old", "kept", QStringLiteral("A的语句")}));
+    clickB("btnCancel");
+    QTRY_VERIFY(!b);
+    QCOMPARE(readFile(favDatPath()),
+             StatementStore::serialize({"kept", QStringLiteral("A的语句"), QStringLiteral("B的语句")}));
+
+    QCOMPARE(rows(openLibrary()->list()), (QStringList{"kept", QStringLiteral("A的语句"), QStringLiteral("B的语句")}));
+}
+
+void TestStatementWindow::readOnlyProgramFolderKeepsItsStatements() {
+    // The executable's folder cannot be written to: the program's files move to the per-user
+    // folder, and the statements saved beside the executable are where the list starts from.
+    const QString exeFolder = m_fx.path(QStringLiteral("exe"));
+    const QString userFolder = m_fx.path(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(exeFolder));
+    QVERIFY(QDir().mkpath(userFolder));
+    const QString beside = QDir(exeFolder).filePath(QStringLiteral("fav.dat"));
+    QVERIFY(writeFile(beside, "a\r\nb\r\n"));
+    setReadOnlyProgramFolderForTesting(exeFolder, userFolder);
+    QCOMPARE(favDatPath(), QDir(userFolder).filePath(QStringLiteral("fav.dat")));
+    QCOMPARE(QFileInfo(binHtmlPath()).path(), userFolder);
+
+    FrmMyYuJu *w = openLibrary();
+    QCOMPARE(rows(w->list()), (QStringList{"a", "b"}));
+    m_fx.prompts().expectInput(inputPrompt, QStringLiteral("c"));
+    click("btnNew");
+    click("btnOK");
+    QTRY_VERIFY(!m_library);
+    QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nb\r\nc\r\n"));
+    QCOMPARE(readFile(beside), QByteArray("a\r\nb\r\n"));
+
+    // From now on the per-user file is the list.
+    QVERIFY(writeFile(beside, "other\r\n"));
+    QCOMPARE(rows(openLibrary()->list()), (QStringList{"a", "b", "c"}));
 }
 
 PAGORA_TEST_MAIN(TestStatementWindow)

@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Choice = Prompts::SaveChoice;
 Q_DECLARE_METATYPE(Prompts::SaveChoice)
@@ -40,6 +42,9 @@ private slots:
     void openReplacesEditorText_data();
     void openReplacesEditorText();
     void openWithMissingPageFile();
+    void openChecksPageBeforeChangingAnything_data();
+    void openChecksPageBeforeChangingAnything();
+    void openReportsPageReadFailingHalfWay();
     void openRefusesWhatIsNoProject_data();
     void openRefusesWhatIsNoProject();
     void unreadableBytesInPageAreReported();
@@ -330,7 +335,102 @@ void TestProjectCommands::openWithMissingPageFile() {
     QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
     QCOMPARE(state.pagePath(), path(QStringLiteral("none.pgw")));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 "));
-    QCOMPARE(editor()->wholeText(), QString());
+    // Nothing was read, so the text the editor had is still there.
+    QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
+}
+
+void TestProjectCommands::openChecksPageBeforeChangingAnything_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: the page counts as missing
+    QTest::newRow("missing file") << "missing"
+                                  << "";
+    QTest::newRow("folder") << "folder"
+                            << "文件夹";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "不是普通文件";
+    QTest::newRow("/dev/urandom") << "/dev/urandom"
+                                  << "不是普通文件";
+    QTest::newRow("FIFO without writer") << "fifo"
+                                         << "不是普通文件";
+    QTest::newRow("file above the size limit") << "large"
+                                               << "超过了可打开的上限";
+    QTest::newRow("no read permission") << "unreadable"
+                                        << "没有读取权限";
+}
+
+void TestProjectCommands::openChecksPageBeforeChangingAnything() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString page = path(QStringLiteral("page.pgw"));
+    if (kind.startsWith(u'/')) {
+        page = kind;
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(page));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+    } else if (kind == QLatin1String("large")) {
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize((qint64(256) << 20) + 1)); // sparse: takes no room on disk
+    } else if (kind == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("running as root: file permissions do not stop reading");
+        QVERIFY(writeFile(page, "secret\r\n"));
+        QVERIFY(QFile::setPermissions(page, QFileDevice::Permissions()));
+    }
+    QVERIFY(writeFile(path(QStringLiteral("p.pgj")), "Opened\r\nUTF-8\r\n" + QFile::encodeName(page) + "\r\n"));
+
+    AppState &state = m_fx.window()->state();
+    state.setProjectPath(QStringLiteral("/keep/a.pgj"));
+    state.setPagePath(QStringLiteral("/keep/a.pgw"));
+    state.setArs(true);
+    editor()->setWholeText(QStringLiteral("old text"));
+    editor()->setModified(false);
+    const QString message =
+        reason.isEmpty() ? QStringLiteral("工程文件未找到！") : QStringLiteral("无法读取页面文件 %1：").arg(page);
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
+    trigger("mOpenProject");
+
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    const ScriptedPrompts::Shown shown = m_fx.prompts().shown().last();
+    QCOMPARE(shown.style, int(Prompts::Critical));
+    QVERIFY2(shown.text.startsWith(message) && shown.text.contains(reason), qPrintable(shown.text));
+    QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
+    QVERIFY(!editor()->isModified());
+    QVERIFY(state.ars());
+    if (reason.isEmpty()) {
+        // A missing page still opens the project.
+        QCOMPARE(state.pjtitle(), QStringLiteral("Opened"));
+        QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
+        QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
+        QCOMPARE(state.pagePath(), page);
+        QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Opened - Pagora2 "));
+    } else {
+        QCOMPARE(state.pjtitle(), newTitle);
+        QCOMPARE(state.charset(), QStringLiteral("GB2312"));
+        QCOMPARE(state.projectPath(), QStringLiteral("/keep/a.pgj"));
+        QCOMPARE(state.pagePath(), QStringLiteral("/keep/a.pgw"));
+        QCOMPARE(m_fx.window()->windowTitle(), startCaption);
+    }
+    m_fx.prompts().clear(); // checked above
+}
+
+void TestProjectCommands::openReportsPageReadFailingHalfWay() {
+    // The kernel lists this as a regular file, but reading it from the start fails.
+    const QString page = QStringLiteral("/proc/self/mem");
+    QVERIFY(writeFile(path(QStringLiteral("p.pgj")), "T\r\nGB2312\r\n" + QFile::encodeName(page) + "\r\n"));
+    editor()->setWholeText(QStringLiteral("old text"));
+    editor()->setModified(false);
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
+    trigger("mOpenProject");
+    QCOMPARE(m_fx.prompts().shown().size(), 2);
+    const ScriptedPrompts::Shown shown = m_fx.prompts().shown().last();
+    QCOMPARE(shown.style, int(Prompts::Critical));
+    QVERIFY2(shown.text.startsWith(QStringLiteral("读取页面文件 %1 时出错：").arg(page)) &&
+                 shown.text.contains(QStringLiteral("页面不完整")),
+             qPrintable(shown.text));
+    QCOMPARE(m_fx.window()->state().pagePath(), page);
+    m_fx.prompts().clear();
 }
 
 void TestProjectCommands::openRefusesWhatIsNoProject_data() {

@@ -37,6 +37,8 @@ void MainWindowFixture::closeWindow() {
 
 void MainWindowFixture::tearDown() {
     closeWindow();
+    // While the temporary folder still holds the preview file's lock.
+    releasePreviewFile();
     if (!m_prompts)
         return; // setUp() failed before it made them
     VERIFY_PROMPTS(*m_prompts);

@@ -12,19 +12,6 @@ constexpr char16_t byteOrderMark = 0xFEFF;
 // ICU's GB18030 encoder drops U+FEFF, so its four-byte form is written by hand.
 const QByteArray bomBytes = QByteArray::fromHex("84319533");
 
-QByteArray encodePlain(QStringView text) {
-    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
-    return encoder.encode(text);
-}
-
-QString decodePlain(QByteArrayView bytes, bool &hadErrors) {
-    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        hadErrors = true;
-    return text;
-}
-
 // Length of the GB18030 sequence that starts with the given bytes (1 for an invalid lead byte).
 qsizetype sequenceLength(QByteArrayView bytes, qsizetype i) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
@@ -38,21 +25,110 @@ qsizetype sequenceLength(QByteArrayView bytes, qsizetype i) {
     return 2;
 }
 
-} // namespace
+qsizetype pieceSize = defaultPieceSize;
 
-QByteArray encode(QStringView text) {
+// A byte below 0x30 or in 0x3A..0x3F is never part of a longer GB18030 sequence.
+bool endsCharacter(unsigned char b) {
+    return b < 0x30 || (b > 0x39 && b < 0x40);
+}
+
+// End of the piece that starts at `from`: at most pieceSize bytes, cut between characters, and at
+// least one character long.
+qsizetype byteCut(QByteArrayView bytes, qsizetype from) {
+    if (bytes.size() - from <= pieceSize)
+        return bytes.size();
+    const qsizetype limit = from + pieceSize;
+    // Pages are full of ASCII: a byte that always ends a character is usually close by.
+    for (qsizetype k = limit - 1; k >= from && k >= limit - 4096; --k)
+        if (endsCharacter(static_cast<unsigned char>(bytes[k])))
+            return k + 1;
+    qsizetype i = from;
+    for (;;) {
+        const qsizetype next = i + sequenceLength(bytes, i);
+        if (next > limit)
+            return i > from ? i : next;
+        i = next;
+    }
+}
+
+// End of the piece that starts at `from`: at most pieceSize units, never between the two
+// halves of a surrogate pair, and at least one character long.
+qsizetype textCut(QStringView text, qsizetype from) {
+    if (text.size() - from <= pieceSize)
+        return text.size();
+    qsizetype cut = from + pieceSize;
+    if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+        cut = cut - 1 > from ? cut - 1 : cut + 1;
+    return cut;
+}
+
+QByteArray encodePlain(QStringView text, bool &ok) {
+    QByteArray out;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype to = textCut(text, from);
+        const QStringView piece = text.sliced(from, to - from);
+        QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+        const QByteArray bytes = encoder.encode(piece);
+        if (bytes.isEmpty() && encoder.hasError())
+            ok = false;
+        if (from == 0 && to == text.size())
+            return bytes;
+        out += bytes;
+        from = to;
+    }
+    return out;
+}
+
+QString decodePlain(QByteArrayView bytes, Decoded &result) {
+    QString text;
+    for (qsizetype from = 0; from < bytes.size();) {
+        const qsizetype to = byteCut(bytes, from);
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        const QString piece = decoder.decode(bytes.sliced(from, to - from));
+        if (decoder.hasError()) {
+            result.hadErrors = true;
+            // Nothing at all for bytes that are there: the converter gave up, not the bytes.
+            if (piece.isEmpty())
+                result.failed = true;
+        }
+        if (from == 0 && to == bytes.size())
+            return piece;
+        text += piece;
+        from = to;
+    }
+    return text;
+}
+
+// encode() with the byte-order marks written by hand.
+QByteArray encodeMarked(QStringView text, bool &ok) {
     if (!text.contains(QChar(byteOrderMark)))
-        return encodePlain(text);
+        return encodePlain(text, ok);
     QByteArray out;
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QChar(byteOrderMark)) {
-            out += encodePlain(text.mid(from, i - from));
+            out += encodePlain(text.mid(from, i - from), ok);
             out += bomBytes;
             from = i + 1;
         }
     }
-    out += encodePlain(text.mid(from));
+    out += encodePlain(text.mid(from), ok);
+    return out;
+}
+
+} // namespace
+
+namespace Testing {
+void setPieceSize(qsizetype size) {
+    pieceSize = size > 0 ? size : defaultPieceSize;
+}
+} // namespace Testing
+
+QByteArray encode(QStringView text, bool *ok) {
+    bool converted = true;
+    const QByteArray out = encodeMarked(text, converted);
+    if (ok)
+        *ok = converted;
     return out;
 }
 
@@ -60,7 +136,7 @@ Decoded decode(QByteArrayView bytes) {
     Decoded result;
     const bool special = bytes.contains('\x80') || bytes.contains(QByteArrayView(bomBytes));
     if (!special) {
-        result.text = decodePlain(bytes, result.hadErrors);
+        result.text = decodePlain(bytes, result);
         return result;
     }
     // Walk the sequences so that only a 0x80 or a byte-order mark in lead position is treated
@@ -72,7 +148,7 @@ Decoded decode(QByteArrayView bytes) {
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0x80) {
-            text += decodePlain(bytes.sliced(from, i - from), result.hadErrors);
+            text += decodePlain(bytes.sliced(from, i - from), result);
             text += QChar(0x20AC);
             ++i;
             from = i;
@@ -80,7 +156,7 @@ Decoded decode(QByteArrayView bytes) {
         }
         const qsizetype len = sequenceLength(bytes, i);
         if (len == 4 && bytes.sliced(i, 4) == QByteArrayView(bomBytes)) {
-            text += decodePlain(bytes.sliced(from, i - from), result.hadErrors);
+            text += decodePlain(bytes.sliced(from, i - from), result);
             text += QChar(byteOrderMark);
             i += 4;
             from = i;
@@ -88,13 +164,13 @@ Decoded decode(QByteArrayView bytes) {
         }
         i += len;
     }
-    text += decodePlain(bytes.sliced(from), result.hadErrors);
+    text += decodePlain(bytes.sliced(from), result);
     result.text = text;
     return result;
 }
 
-QByteArray record(QStringView text) {
-    QByteArray out = encode(text);
+QByteArray record(QStringView text, bool *ok) {
+    QByteArray out = encode(text, ok);
     out += "\r\n";
     return out;
 }
@@ -173,9 +249,15 @@ void LineJoiner::finish() {
 }
 
 void LineJoiner::process(QByteArrayView bytes) {
-    const Decoded decoded = decode(bytes);
-    m_hadErrors = m_hadErrors || decoded.hadErrors;
-    feedText(decoded.text);
+    // Piece by piece: one long line is then never held whole as text twice over.
+    for (qsizetype from = 0; from < bytes.size();) {
+        const qsizetype to = byteCut(bytes, from);
+        const Decoded decoded = decode(bytes.sliced(from, to - from));
+        m_hadErrors = m_hadErrors || decoded.hadErrors;
+        m_failed = m_failed || decoded.failed;
+        feedText(decoded.text);
+        from = to;
+    }
 }
 
 void LineJoiner::feedText(QStringView text) {
@@ -235,6 +317,10 @@ StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink) {
     }
     joiner.finish();
     result.hadErrors = joiner.hadErrors();
+    if (result.ok && joiner.failed()) {
+        result.ok = false;
+        result.error = QStringLiteral("文本无法转换");
+    }
     return result;
 }
 

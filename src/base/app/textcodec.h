@@ -14,18 +14,25 @@ namespace TextCodec {
 
 inline const QString crlf = QStringLiteral("\r\n");
 
+// The converter returns nothing at all for inputs of 512 MiB and more, so long texts are
+// converted in pieces of at most this many bytes (decoding) or UTF-16 units (encoding), cut
+// between characters.
+constexpr qsizetype defaultPieceSize = qsizetype(64) << 20;
+
 struct Decoded {
     QString text;
     bool hadErrors = false; // some bytes were not valid and became U+FFFD
+    bool failed = false;    // the converter itself failed: the text is incomplete
 };
 
-// Text to GB18030 bytes.
-QByteArray encode(QStringView text);
+// Text to GB18030 bytes. `ok`, when given, turns false if the converter itself failed, in which
+// case the bytes are incomplete.
+QByteArray encode(QStringView text, bool *ok = nullptr);
 // GB18030 bytes to text. A lone byte 0x80 (the euro sign of code page 936) reads as U+20AC.
 Decoded decode(QByteArrayView bytes);
 
 // One record as the program writes it: the text followed by CR LF, encoded.
-QByteArray record(QStringView text);
+QByteArray record(QStringView text, bool *ok = nullptr);
 
 // Text to UTF-8 bytes (for documents that declare UTF-8).
 QByteArray encodeUtf8(QStringView text);
@@ -56,6 +63,8 @@ public:
     // Hands out what is left; the text ends without the last line's line end.
     void finish();
     bool hadErrors() const { return m_hadErrors; }
+    // The converter failed on some piece: the text handed out is incomplete.
+    bool failed() const { return m_failed; }
 
 private:
     void process(QByteArrayView bytes);
@@ -66,15 +75,21 @@ private:
     qsizetype m_lineEnds = 0; // line ends held back until more text follows
     bool m_lastWasCr = false; // the previous character was a CR (its LF belongs to it)
     bool m_hadErrors = false;
+    bool m_failed = false;
 };
 
 struct StreamResult {
-    bool ok = true;         // false when the device failed while reading
+    bool ok = true;         // false when the device failed while reading or the text could not be converted
     QString error;          // the reason when not ok
     bool hadErrors = false; // some bytes could not be read and became U+FFFD
 };
 
 // Reads a whole device through a LineJoiner, handing the joined text to `sink` in pieces.
 StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink);
+
+namespace Testing {
+// Lets tests cut conversions into small pieces; 0 restores defaultPieceSize.
+void setPieceSize(qsizetype size);
+} // namespace Testing
 
 } // namespace TextCodec

@@ -36,7 +36,24 @@ struct ReadResult {
 };
 
 ReadResult readFile(const QString &path);
+// The file that holds the library: path, or fallbackPath (when not empty) while path does not
+// exist yet.
+QString sourcePath(const QString &path, const QString &fallbackPath);
 // Replaces the whole file; empty text on success, otherwise the reason in words.
 QString writeFile(const QString &path, const QStringList &statements);
+
+// Every line of a parsed file, the ones beyond the row limit included.
+QStringList allLines(const Parsed &parsed);
+
+// Another copy of the program may have saved the file while a window had it open. The window's
+// own changes, found by comparing its list (mine) with the list as it read it (base), are applied
+// to the file's current lines: its additions appended in their order, and each statement it
+// removed taken away once if it is still there. When current equals base the result is mine.
+QStringList merge(const QStringList &base, const QStringList &mine, const QStringList &current);
+
+// Saves a window's list without losing what other copies saved meanwhile: under the file's lock
+// (path + ".lock") it reads the file again (see readFile with a fallback), merges and replaces
+// it. Empty text on success, otherwise the reason in words.
+QString saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine);
 
 } // namespace StatementStore

@@ -10,7 +10,10 @@
 #include "gui/app/previewview.h"
 #include "gui/app/qtprompts.h"
 #include "gui/app/twips.h"
+#include "gui/check/checkcontroller.h"
 #include "gui/dialogs/supportcontroller.h"
+#include "gui/edit/findcontroller.h"
+#include "gui/edit/tagmatcher.h"
 #include "gui/library/librarycontroller.h"
 #include "gui/palette/palettecontroller.h"
 #include "gui/project/projectcontroller.h"
@@ -89,6 +92,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_libraryController = new LibraryController(this);
     m_accountController = new AccountController(this, *m_state);
     m_supportController = new SupportController(this);
+    m_findController = new FindController(this);
+    m_checkController = new CheckController(this);
+    new TagMatcher(m_editor); // owned by the editor
     buildMenus();
 
     connect(m_palette, &QListWidget::itemDoubleClicked, this,
@@ -198,12 +204,32 @@ void FrmMain::buildMenus() {
     QMenu *debug = menu("mTS", QStringLiteral("调试(&D)"));
     add(debug, "mRunInIE", QStringLiteral("在浏览器中调试(&R)"), [project] { project->runInBrowser(); });
 
+    buildToolsMenu();
+
     QMenu *help = menu("mhelp", QStringLiteral("帮助(&H)"));
     add(help, "mlogin", QStringLiteral("用户管理"), [this] { m_accountController->userManagement(); });
     separator(help, "mg4");
     add(help, "mZZ", QStringLiteral("赞助我们"), [this] { m_supportController->showSponsor(); });
     add(help, "mBUG", QStringLiteral("提交BUG"), [this] { m_supportController->showBugReport(); });
     add(help, "mAbout", QStringLiteral("关于(&A)"), [this] { m_supportController->showAbout(); });
+}
+
+// 工具: the editing tools. Unlike the menus above, its commands have the usual shortcut keys.
+void FrmMain::buildToolsMenu() {
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    tools->setObjectName(QStringLiteral("mTools"));
+    tools->menuAction()->setObjectName(QStringLiteral("mTools"));
+    auto add = [this, tools](const char *name, const QString &caption, const QKeySequence &keys, auto slot) {
+        QAction *action = tools->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    FindController *find = m_findController;
+    add("mFind", QStringLiteral("查找和替换(&F)..."), QKeySequence(Qt::CTRL | Qt::Key_F), [find] { find->showFind(); });
+    add("mGoToLine", QStringLiteral("转到行(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G), [find] { find->goToLine(); });
+    CheckController *check = m_checkController;
+    add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7), [check] { check->showCheck(); });
 }
 
 void FrmMain::load() {

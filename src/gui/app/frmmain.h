@@ -16,6 +16,8 @@ class PaletteController;
 class LibraryController;
 class AccountController;
 class SupportController;
+class FindController;
+class CheckController;
 
 // The main window (FrmMain): builds its widgets and menus and routes every command to the
 // controller of its subsystem. It owns the editor operations that the subsystems share.
@@ -43,6 +45,8 @@ public:
     LibraryController *libraryController() const { return m_libraryController; }
     AccountController *accountController() const { return m_accountController; }
     SupportController *supportController() const { return m_supportController; }
+    FindController *findController() const { return m_findController; }
+    CheckController *checkController() const { return m_checkController; }
 
     // Puts a text right after the editor's selection (or at the caret); the selection stays.
     void insertAfterSelection(const QString &text);
@@ -74,6 +78,7 @@ private:
     void buildLeftColumn(QWidget *client);
     void buildTabs(QWidget *client);
     void buildMenus();
+    void buildToolsMenu();
     void applyResizeRule(const QSize &client);
     bool prepareToEnd();
     void placeWelcomeLabel(QLabel *label);
@@ -94,6 +99,8 @@ private:
     LibraryController *m_libraryController = nullptr;
     AccountController *m_accountController = nullptr;
     SupportController *m_supportController = nullptr;
+    FindController *m_findController = nullptr;
+    CheckController *m_checkController = nullptr;
 
     std::function<void()> m_endProgram;
 };

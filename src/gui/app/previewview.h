@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWebEngineView>
+
+class QFrame;
+class QLabel;
+class PreviewPage;
 
 // The preview browser (codepreview). It shows a local file with its charset given explicitly
 // (GB18030, the program's file encoding) instead of letting the engine guess it, and the page
-// it shows cannot read other local files.
+// it shows cannot read other local files. The page's script can neither block the program with
+// message boxes (its messages show in a bar at the top of the view) nor keep the preview stuck:
+// a page still loading after stuckAfter() is dropped, renderer and all, on the next showFile().
 class PreviewView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -13,6 +20,29 @@ public:
     // Shows the file (read afresh on every call).
     void showFile(const QString &path);
 
+    // How long a page may take to load before the next showFile() gives up on it (milliseconds).
+    int stuckAfter() const { return m_stuckAfterMs; }
+    void setStuckAfter(int ms) { m_stuckAfterMs = ms; }
+
     // Must run before the application object is created.
     static void registerScheme();
+
+    // How many messages of one page are shown before the rest are dropped.
+    static constexpr int shownMessages = 3;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void usePage(PreviewPage *page);
+    void showScriptMessage(const QString &text);
+    void clearMessages();
+    void placeMessageBar();
+
+    QFrame *m_messageBar = nullptr;
+    QLabel *m_messageText = nullptr;
+    QStringList m_messages;
+    int m_messageCount = 0;
+    int m_stuckAfterMs = 5000;
+    QElapsedTimer m_loadingSince; // valid while a load started by showFile() has not finished
 };

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "base/app/programfolder.h"
 #include "gui/app/frmload.h"
 #include "gui/app/previewview.h"
 #include "gui/dialogs/appicon.h"
@@ -38,6 +39,8 @@ int runPagora(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Pagora"));
     QApplication::setOrganizationName(QStringLiteral("Pagora"));
     QApplication::setWindowIcon(appIcon());
+    // Claim the preview file now: the copy started first keeps bin.html for its whole run.
+    binHtmlPath();
 
     // Qt's own buttons and dialogs in Chinese, like the rest of the program.
     QTranslator translator;

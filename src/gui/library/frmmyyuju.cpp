@@ -67,10 +67,11 @@ FrmMyYuJu::FrmMyYuJu(QWidget *parent)
 }
 
 void FrmMyYuJu::load() {
-    const QString path = favDatPath();
+    const QString path = StatementStore::sourcePath(favDatPath(), favDatFallbackPath());
     const StatementStore::ReadResult read = StatementStore::readFile(path);
     m_fav->addItems(read.parsed.statements);
     m_overflow = read.parsed.overflow;
+    m_read = StatementStore::allLines(read.parsed);
 
     if (read.status == StatementStore::ReadStatus::Failed)
         prompts().message(QStringLiteral("语句列表加载失败！"), Prompts::Critical);
@@ -95,7 +96,7 @@ bool FrmMyYuJu::save() {
     statements += m_overflow;
 
     const QString path = favDatPath();
-    const QString error = StatementStore::writeFile(path, statements);
+    const QString error = StatementStore::saveMerged(path, favDatFallbackPath(), m_read, statements);
     if (error.isEmpty())
         return true;
     prompts().message(QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n"

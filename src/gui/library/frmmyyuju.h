@@ -14,7 +14,8 @@ public:
 
     // The Load step: fills the list from fav.dat, telling the user when that went wrong.
     void load();
-    // Writes the list to fav.dat; false when that failed (the user has been told).
+    // Writes the list to fav.dat, keeping what other copies saved there since it was read; false
+    // when that failed (the user has been told).
     bool save();
 
     QListWidget *list() const { return m_fav; }
@@ -37,4 +38,7 @@ private:
     QListWidget *m_fav = nullptr;
     // Lines of a file longer than the list can hold: not shown, written back after the rows.
     QStringList m_overflow;
+    // Every line of the file as this window read it: what the window changed is measured
+    // against it, so that what other copies saved meanwhile is kept.
+    QStringList m_read;
 };

@@ -16,13 +16,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString projectDialog = QStringLiteral("saveproject");
 const QString pageDialog = QStringLiteral("savepgw");
 const QString exportDialog = QStringLiteral("opensave");
+
+// The largest project or page file Open reads. The editor holds the page as UTF-8 (up to 1.5 times the
+// GB18030 bytes) and reading briefly needs several times that, so 256 MiB keeps a page well
+// inside a desktop's memory and far below the converter's own limit of 512 MiB per call.
+constexpr qint64 maxFileBytes = qint64(256) << 20;
 
 // Shows the busy cursor while a file is read or written.
 class BusyCursor {
@@ -33,11 +45,91 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// Reads a whole file; an empty error text on success.
+// Why a file cannot be read, in words, or empty when it is a regular file of a size the
+// editor can take.
+QString fileProblem(const struct stat &info) {
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("这是一个文件夹，不是文件");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("这不是普通文件（而是设备、管道或套接字）");
+    if (info.st_size > maxFileBytes) {
+        const QLocale locale(QLocale::Chinese, QLocale::China);
+        // Both in bytes as well: just above the limit both round to the same size.
+        return QStringLiteral("文件大小为 %1（%2 字节），超过了可打开的上限 %3（%4 字节）")
+            .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
+                 locale.toString(qint64(info.st_size)),
+                 locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
+                 locale.toString(maxFileBytes));
+    }
+    return {};
+}
+
+QString systemReason(int error) {
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("没有读取权限");
+    return qt_error_string(error);
+}
+
+enum class FileOpen { Opened, Missing, Unreadable };
+
+// Opens a project or page file for reading only if it is a regular file within the size limit.
+// It is opened without blocking and checked again on the open descriptor, so a FIFO or device
+// put in its place in between cannot hang or flood the program.
+FileOpen openRegularFile(QFile &file, QString &reason) {
+    const QString path = file.fileName();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileOpen::Missing;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return FileOpen::Missing;
+        reason = systemReason(error);
+        return FileOpen::Unreadable;
+    }
+    reason = fileProblem(st);
+    if (!reason.isEmpty())
+        return FileOpen::Unreadable;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return FileOpen::Missing;
+        reason = systemReason(error);
+        return FileOpen::Unreadable;
+    }
+    if (::fstat(fd, &st) != 0) {
+        reason = systemReason(errno);
+        ::close(fd);
+        return FileOpen::Unreadable;
+    }
+    reason = fileProblem(st);
+    if (!reason.isEmpty()) {
+        ::close(fd);
+        return FileOpen::Unreadable;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        return FileOpen::Unreadable;
+    }
+    return FileOpen::Opened;
+}
+
+// Reads a whole project file; an empty error text on success.
 QString readWholeFile(const QString &path, QByteArray &bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    QString reason;
+    switch (openRegularFile(file, reason)) {
+    case FileOpen::Missing:
+        return qt_error_string(ENOENT);
+    case FileOpen::Unreadable:
+        return reason;
+    case FileOpen::Opened:
+        break;
+    }
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
@@ -148,54 +240,71 @@ void ProjectController::openProject() {
         return;
     }
 
+    // The page is checked before anything changes: a page that is there but cannot be read
+    // leaves the editor, the caption and the project as they were.
+    const QString pagePath = project.record.pagePath;
+    QFile file(pagePath);
+    QString reason;
+    const FileOpen opened = openRegularFile(file, reason);
+    if (opened == FileOpen::Unreadable) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, reason), Prompts::Critical);
+        return;
+    }
+
+    // A missing page still opens the project: its title, character set and paths take effect.
     AppState &state = m_state;
     state.setPjtitle(project.record.title);
     state.setCharset(project.record.charset);
-    state.setPagePath(project.record.pagePath);
+    state.setPagePath(pagePath);
     state.setProjectPath(path);
+    if (opened == FileOpen::Missing) {
+        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+        return;
+    }
 
     // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
     // by piece straight into the editor, so a large page is never held whole as bytes and as text
     // at once; the window keeps painting meanwhile, but takes no input until the page is in.
+    // Keeping the old text as well would double the memory a large page needs, and the user has
+    // already let it go; so a read that fails half-way leaves the part read so far, not marked as
+    // modified (the file on disk is the whole page), and the message says the page is incomplete.
     CodeEditor *editor = m_window->editor();
     bool hadErrors = false;
     {
         BusyCursor busy;
         editor->beginLoad();
-        QFile file(state.pagePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            QElapsedTimer sincePaint;
-            sincePaint.start();
-            bool reserved = false;
-            const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
-                editor->appendLoaded(piece);
-                if (!reserved) {
-                    // Size the editor once from how much the first piece grew when converted.
-                    const double growth = double(editor->length()) / double(qMax<qint64>(1, file.pos()));
-                    editor->reserve(qint64(double(file.size()) * growth * 1.05));
-                    reserved = true;
-                }
-                if (sincePaint.elapsed() > 250) {
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    sincePaint.restart();
-                }
-            });
-            if (!read.ok)
-                error = read.error;
-            hadErrors = read.hadErrors;
-        } else {
-            error = file.errorString();
-        }
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        bool reserved = false;
+        const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
+            editor->appendLoaded(piece);
+            if (!reserved) {
+                // Size the editor once from how much the first piece grew when converted.
+                const double growth = double(editor->length()) / double(qMax<qint64>(1, file.pos()));
+                editor->reserve(qint64(double(file.size()) * growth * 1.05));
+                reserved = true;
+            }
+            if (sincePaint.elapsed() > 250) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sincePaint.restart();
+            }
+        });
+        if (!read.ok)
+            error = read.error;
+        hadErrors = read.hadErrors;
         editor->endLoad();
     }
     if (!error.isEmpty()) {
-        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+        prompts().message(QStringLiteral("读取页面文件 %1 时出错：%2\n编辑器中的页面不完整，只有出错前读出的部分；"
+                                         "请不要保存，以免用不完整的页面替换该文件。")
+                              .arg(pagePath, error),
+                          Prompts::Critical);
         return;
     }
     if (hadErrors)
         prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
                                          "如果保存此页面，这些字节将以替换字符保存。")
-                              .arg(state.pagePath()),
+                              .arg(pagePath),
                           Prompts::Exclamation);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class CodeEditor;
+
+// Shows the matching bracket and the matching tag pair at the editor's caret. Brackets are the
+// editor component's own brace matching; tags are found from the HTML lexer's styles, so that
+// a '<' in a comment or in text does not count.
+class TagMatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit TagMatcher(CodeEditor *editor);
+
+    // The editor's indicator for the two tag names.
+    static constexpr int tagIndicator = 9;
+
+private:
+    void update();
+
+    QPointer<CodeEditor> m_editor;
+};

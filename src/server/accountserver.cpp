@@ -1,0 +1,302 @@
+#include "accountserver.h"
+
+#include "httpconnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtConcurrent>
+
+Q_LOGGING_CATEGORY(lcServer, "pagora.server", QtInfoMsg)
+
+namespace {
+
+RateLimiter::Clock monotonicClock() {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->elapsed(); };
+}
+
+// What the log shows of a user name: never raw bytes, never more than a line.
+QString shown(const QString &name) {
+    return QLatin1Char('"') + name.left(80) + QLatin1Char('"');
+}
+
+constexpr qint64 minute = 60 * 1000;
+constexpr qint64 hour = 60 * minute;
+
+} // namespace
+
+AccountServer::AccountServer(ServerConfig config, RateLimiter::Clock clock, QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_service(m_config.account),
+      m_loginByName(m_config.loginFailuresPerMinute, minute, clock ? clock : monotonicClock()),
+      m_loginByAddress(m_config.loginFailuresPerMinute, minute, clock ? clock : monotonicClock()),
+      m_registrationsByAddress(m_config.registrationsPerHour, hour, clock ? clock : monotonicClock()) {
+    m_pool.setMaxThreadCount(m_config.threads > 0 ? m_config.threads : QThread::idealThreadCount());
+    // Threads that never expire keep their database connections for the server's lifetime.
+    m_pool.setExpiryTimeout(-1);
+}
+
+AccountServer::~AccountServer() {
+    for (HttpConnection *connection : std::as_const(m_connections))
+        disconnect(connection, nullptr, this, nullptr);
+    m_pool.waitForDone();
+}
+
+QString AccountServer::loadTls(QTcpServer *&listener) {
+    QFile certFile(m_config.tlsCert);
+    if (!certFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the certificate %1: %2").arg(m_config.tlsCert, certFile.errorString());
+    const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&certFile, QSsl::Pem);
+    if (chain.isEmpty() || chain.first().isNull())
+        return QStringLiteral("the certificate %1 holds no PEM certificate").arg(m_config.tlsCert);
+    QFile keyFile(m_config.tlsKey);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the key %1: %2").arg(m_config.tlsKey, keyFile.errorString());
+    const QByteArray keyBytes = keyFile.readAll();
+    QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (key.isNull())
+        return QStringLiteral("the key %1 is not an unencrypted PEM RSA or EC key").arg(m_config.tlsKey);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *server = new QSslServer;
+    server->setSslConfiguration(tls);
+    // A client that never ends its handshake is cut off like one that never ends its request.
+    server->setHandshakeTimeout(m_config.requestTimeoutMs);
+    listener = server;
+    return QString();
+}
+
+QString AccountServer::start() {
+    if (!QSslSocket::supportsSsl() && !m_config.tlsCert.isEmpty())
+        return QStringLiteral("TLS is configured but this Qt has no TLS support");
+    // A database that cannot be opened is reported now, not at the first sign-in.
+    const QString dbError = QtConcurrent::run(&m_pool, [this] { return m_service.openHere(); }).result();
+    if (!dbError.isEmpty())
+        return dbError;
+    QTcpServer *listener = nullptr;
+    if (!m_config.tlsCert.isEmpty()) {
+        const QString error = loadTls(listener);
+        if (!error.isEmpty())
+            return error;
+    } else {
+        listener = new QTcpServer;
+    }
+    m_listener.reset(listener);
+    m_listener->setMaxPendingConnections(64);
+    connect(m_listener.get(), &QTcpServer::pendingConnectionAvailable, this, &AccountServer::acceptConnections);
+    if (!m_listener->listen(m_config.address, m_config.port)) {
+        const QString where = QStringLiteral("%1:%2").arg(m_config.address.toString()).arg(m_config.port);
+        if (m_listener->serverError() == QAbstractSocket::AddressInUseError)
+            return QStringLiteral("cannot listen on %1: the port is in use (is another server running?)").arg(where);
+        return QStringLiteral("cannot listen on %1: %2").arg(where, m_listener->errorString());
+    }
+    qCInfo(lcServer).noquote() << "listening on" << QStringLiteral("%1:%2").arg(m_config.address.toString()).arg(port())
+                               << (m_config.tlsCert.isEmpty() ? "(http)" : "(https)");
+    return QString();
+}
+
+quint16 AccountServer::port() const {
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+void AccountServer::acceptConnections() {
+    while (m_listener->hasPendingConnections()) {
+        QTcpSocket *socket = m_listener->nextPendingConnection();
+        if (m_stopping || m_connections.size() >= m_config.maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *connection = new HttpConnection(socket, m_config.limits, m_config.requestTimeoutMs, this);
+        m_connections.insert(connection);
+        connect(connection, &HttpConnection::requestReceived, this, &AccountServer::handle);
+        connect(connection, &HttpConnection::closed, this, &AccountServer::connectionClosed);
+    }
+}
+
+void AccountServer::connectionClosed(HttpConnection *connection) {
+    m_connections.remove(connection);
+    checkStopped();
+}
+
+void AccountServer::handle(HttpConnection *connection, const ServerProtocol::RequestHead &head) {
+    const bool keepAlive = head.keepAlive && !m_stopping;
+    if (head.method != "GET" && head.method != "HEAD") {
+        qCInfo(lcServer).noquote() << connection->peerAddress() << head.method.left(16) << "refused: method";
+        connection->reply(405, QStringLiteral("Method not allowed"), false);
+        return;
+    }
+    if (head.hasBody) {
+        connection->reply(400, QStringLiteral("Bad request"), false);
+        return;
+    }
+    const bool get = head.method == "GET";
+    if (head.path == "/CheckConnect.html") {
+        connection->reply(200, connectedReply(), keepAlive);
+    } else if (head.path == "/Show_UsageCode.asp") {
+        connection->reply(200, m_config.usage, keepAlive);
+    } else if (head.path == "/login.asp" || head.path == "/reg.asp") {
+        // These change state (and cost a hash): HEAD must not run them.
+        if (!get) {
+            connection->reply(405, QStringLiteral("Method not allowed"), keepAlive);
+            return;
+        }
+        if (head.path == "/login.asp")
+            login(connection, head.query, keepAlive);
+        else
+            registerUser(connection, head.query, keepAlive);
+    } else {
+        connection->reply(404, QStringLiteral("Not found"), keepAlive);
+    }
+}
+
+void AccountServer::login(HttpConnection *connection, const QByteArray &query, bool keepAlive) {
+    const QString address = connection->peerAddress();
+    const std::optional<QString> name =
+        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "username").value_or(QByteArray()));
+    const std::optional<QString> password =
+        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "password").value_or(QByteArray()));
+    const std::optional<QString> stored = name ? m_service.storedName(*name) : std::nullopt;
+    if (!stored || !password) {
+        qCInfo(lcServer).noquote() << address << "/login.asp"
+                                   << "refused: unreadable or too long name or password";
+        m_loginByAddress.record(address);
+        connection->reply(200, QStringLiteral("no"), keepAlive);
+        return;
+    }
+    if (!m_loginByName.allowed(*stored, m_pendingByName.value(*stored)) || !m_loginByAddress.allowed(address)) {
+        qCWarning(lcServer).noquote() << address << "/login.asp" << shown(*stored)
+                                      << "refused unchecked: too many failed sign-ins";
+        connection->reply(200, QStringLiteral("no"), keepAlive);
+        return;
+    }
+    ++m_pendingByName[*stored];
+    ++m_inFlight;
+    QPointer<HttpConnection> target(connection);
+    QtConcurrent::run(&m_pool, [this, n = *stored, p = *password] {
+        return m_service.login(n, p);
+    }).then(this, [this, target, address, keepAlive, n = *stored](AccountService::Login result) {
+        --m_inFlight;
+        if (--m_pendingByName[n] <= 0)
+            m_pendingByName.remove(n);
+        QString reply;
+        switch (result) {
+        case AccountService::Login::SignedIn:
+            reply = QStringLiteral("okay");
+            m_loginByName.clear(n);
+            qCInfo(lcServer).noquote() << address << "/login.asp" << shown(n) << "signed in";
+            break;
+        case AccountService::Login::Refused:
+            reply = QStringLiteral("no");
+            m_loginByName.record(n);
+            m_loginByAddress.record(address);
+            qCInfo(lcServer).noquote() << address << "/login.asp" << shown(n) << "refused: wrong name or password";
+            break;
+        case AccountService::Login::Failed:
+            reply = QStringLiteral("server error");
+            qCWarning(lcServer).noquote() << address << "/login.asp" << shown(n) << "failed: database error";
+            break;
+        }
+        if (target)
+            target->reply(200, reply, keepAlive);
+        checkStopped();
+    });
+}
+
+void AccountServer::registerUser(HttpConnection *connection, const QByteArray &query, bool keepAlive) {
+    const QString address = connection->peerAddress();
+    if (!m_registrationsByAddress.allowed(address)) {
+        qCWarning(lcServer).noquote() << address << "/reg.asp"
+                                      << "refused unchecked: too many registrations";
+        connection->reply(200, QStringLiteral("too many registrations"), keepAlive);
+        return;
+    }
+    m_registrationsByAddress.record(address);
+    const std::optional<QString> name =
+        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "username").value_or(QByteArray()));
+    const std::optional<QString> password =
+        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "password").value_or(QByteArray()));
+    const QString qq = ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "qq").value_or(QByteArray()))
+                           .value_or(QString());
+    if (!name || !m_service.storedName(*name)) {
+        qCInfo(lcServer).noquote() << address << "/reg.asp"
+                                   << "refused: unreadable, empty or too long name";
+        connection->reply(200, QStringLiteral("invalid username"), keepAlive);
+        return;
+    }
+    if (!password) {
+        qCInfo(lcServer).noquote() << address << "/reg.asp" << shown(*name) << "refused: unreadable password";
+        connection->reply(200, QStringLiteral("invalid password"), keepAlive);
+        return;
+    }
+    ++m_inFlight;
+    QPointer<HttpConnection> target(connection);
+    QtConcurrent::run(&m_pool, [this, n = *name, p = *password, qq] {
+        return m_service.registerUser(n, p, qq);
+    }).then(this, [this, target, address, keepAlive, n = *name](AccountService::Register result) {
+        --m_inFlight;
+        QString reply;
+        QString outcome;
+        switch (result) {
+        case AccountService::Register::Added:
+            reply = QStringLiteral("added");
+            outcome = QStringLiteral("added");
+            break;
+        case AccountService::Register::NameTaken:
+            reply = QStringLiteral("username existed");
+            outcome = QStringLiteral("refused: name taken");
+            break;
+        case AccountService::Register::BadPasswordLength:
+            reply = QStringLiteral("null password length");
+            outcome = QStringLiteral("refused: password length");
+            break;
+        case AccountService::Register::BadName:
+            reply = QStringLiteral("invalid username");
+            outcome = QStringLiteral("refused: name");
+            break;
+        case AccountService::Register::Failed:
+            reply = QStringLiteral("server error");
+            outcome = QStringLiteral("failed: database error");
+            break;
+        }
+        qCInfo(lcServer).noquote() << address << "/reg.asp" << shown(n.normalized(QString::NormalizationForm_C))
+                                   << outcome;
+        if (target)
+            target->reply(200, reply, keepAlive);
+        checkStopped();
+    });
+}
+
+void AccountServer::stop() {
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (m_listener)
+        m_listener->close();
+    qCInfo(lcServer) << "stopping: answering" << m_inFlight << "requests under way";
+    const QList<HttpConnection *> open(m_connections.cbegin(), m_connections.cend());
+    for (HttpConnection *connection : open)
+        connection->closeWhenIdle();
+    checkStopped();
+}
+
+void AccountServer::checkStopped() {
+    if (!m_stopping || m_inFlight > 0 || !m_connections.isEmpty())
+        return;
+    if (m_stoppedSignalled)
+        return;
+    m_stoppedSignalled = true;
+    QMetaObject::invokeMethod(this, &AccountServer::stopped, Qt::QueuedConnection);
+}

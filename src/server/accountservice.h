@@ -1,0 +1,54 @@
+#pragma once
+
+#include "passwordhasher.h"
+
+#include <QAtomicInteger>
+#include <QString>
+#include <QThreadStorage>
+#include <memory>
+#include <optional>
+
+class UserStore;
+
+// The account rules: sign-in and registration against the store, with Argon2id hashes.
+// Thread-safe: every calling thread gets its own database connection, so the slow hashing of
+// many clients runs in parallel.
+class AccountService {
+public:
+    struct Settings {
+        QString databaseUrl;
+        quint64 opsLimit = PasswordHasher::defaultOpsLimit();
+        quint64 memLimit = PasswordHasher::defaultMemLimit();
+        int maxNameLength = 64;      // UTF-16 code units, after normalisation
+        int maxPasswordLength = 128; // for sign-in; registration keeps the client's 6 to 20
+    };
+
+    enum class Login { SignedIn, Refused, Failed };
+    enum class Register { Added, NameTaken, BadPasswordLength, BadName, Failed };
+
+    explicit AccountService(Settings settings);
+    ~AccountService();
+
+    // Opens the calling thread's connection (creating and migrating the database): the
+    // start-up check. Empty text on success, otherwise the reason.
+    QString openHere();
+
+    Login login(const QString &name, const QString &password);
+    Register registerUser(const QString &name, const QString &password, const QString &qq);
+
+    // The name as it is stored (NFC), or nullopt when it is empty or too long.
+    std::optional<QString> storedName(const QString &typed) const;
+    static bool registrationPasswordAccepted(const QString &password);
+
+    QString lastError() const;
+
+private:
+    UserStore *store(QString *error);
+
+    Settings m_settings;
+    PasswordHasher m_hasher;
+    QByteArray m_decoyHash; // verified against for unknown names, so they take as long as known ones
+    QThreadStorage<std::shared_ptr<UserStore>> m_stores;
+    static QAtomicInteger<quint64> s_instances;
+    quint64 m_instance;
+};

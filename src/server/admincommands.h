@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// `pagora-server user list|delete NAME|set-password NAME [--database ...]`: the administrator's
+// tools on the same database as the server. Returns the process exit code.
+int runUserCommand(const QStringList &arguments);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The accounts table, through Qt SQL: SQLite ("sqlite:PATH") or PostgreSQL
+// ("postgresql://user:password@host:port/database", host may be a socket folder as ?host=/dir).
+// One store is one connection and belongs to the thread that opened it.
+class UserStore {
+public:
+    static constexpr int schemaVersion = 1;
+
+    struct Location {
+        QString driver; // QSQLITE or QPSQL
+        QString path;   // SQLite file
+        QString host;
+        int port = -1;
+        QString user;
+        QString password;
+        QString database;
+        QString error; // non-empty when the text could not be read
+    };
+    static Location parseLocation(const QString &url);
+
+    enum class Insert { Added, Existed, Failed };
+
+    UserStore(const QString &url, const QString &connectionName);
+    ~UserStore();
+    UserStore(const UserStore &) = delete;
+    UserStore &operator=(const UserStore &) = delete;
+
+    // Opens the database and brings its schema to the current version. Empty text on success,
+    // otherwise the reason (names the database, never its password).
+    QString open();
+
+    // nullopt: no such user. `failed` is set when the database could not be asked.
+    std::optional<QByteArray> passwordHash(const QString &name, bool *failed = nullptr);
+    Insert insert(const QString &name, const QByteArray &hash, const QString &qq);
+    bool setPasswordHash(const QString &name, const QByteArray &hash);
+    // False when there was no such user or the database failed (see lastError()).
+    bool remove(const QString &name);
+    std::optional<QStringList> names();
+
+    QString lastError() const { return m_lastError; }
+    QString description() const; // the database as it can be shown in a log
+
+private:
+    QString migrate();
+    QString failure(const QString &what, const QString &detail);
+
+    Location m_location;
+    QString m_connectionName;
+    QString m_lastError;
+};

@@ -1,0 +1,313 @@
+#include "accountserver.h"
+#include "rawclient.h"
+#include "userstore.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+using RawClient::escaped;
+using RawClient::exchange;
+using RawClient::get;
+
+namespace {
+
+// Set by scripts/test.sh when it could start a throwaway PostgreSQL cluster.
+QString postgresUrl() {
+    return qEnvironmentVariable("PAGORA_TEST_POSTGRESQL");
+}
+
+QByteArray loginTarget(const QString &name, const QString &password) {
+    return "/login.asp?username=" + escaped(name) + "&password=" + escaped(password);
+}
+
+QByteArray registerTarget(const QString &name, const QString &password) {
+    return "/reg.asp?username=" + escaped(name) + "&password=" + escaped(password) + "&qq=10086";
+}
+
+} // namespace
+
+class TestAccountServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void protocol_data();
+    void protocol();
+    void hostileRequests_data();
+    void hostileRequests();
+    void rehashWhenCostChanges();
+    void failedSignInsAreLimited();
+    void registrationsAreLimited();
+    void slowClientsAreCutOff();
+    void stopAnswersRequestsUnderWay();
+    void startupErrors();
+
+private:
+    // A server on a free loopback port with the cheapest Argon2id cost.
+    QString start(const QString &database, const std::function<void(ServerConfig &)> &adjust = {});
+    QString sqliteUrl() const { return QStringLiteral("sqlite:") + m_dir->filePath(QStringLiteral("users.db")); }
+    RawClient::Reply ask(const QByteArray &target) { return exchange(m_server->port(), get(target)); }
+    QString word(const QByteArray &target) { return ask(target).text(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AccountServer> m_server;
+    qint64 m_now = 0; // the abuse limits' clock, moved by hand
+};
+
+void TestAccountServer::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_now = 1000000;
+}
+
+void TestAccountServer::cleanup() {
+    m_server.reset();
+}
+
+QString TestAccountServer::start(const QString &database, const std::function<void(ServerConfig &)> &adjust) {
+    m_server.reset();
+    ServerConfig config;
+    config.address = QHostAddress(QHostAddress::LocalHost);
+    config.port = 0;
+    config.account.databaseUrl = database;
+    config.account.opsLimit = PasswordHasher::minimumOpsLimit();
+    config.account.memLimit = PasswordHasher::minimumMemLimit();
+    config.usage = QStringLiteral("欢迎使用");
+    if (adjust)
+        adjust(config);
+    m_server = std::make_unique<AccountServer>(config, [this] { return m_now; });
+    return m_server->start();
+}
+
+void TestAccountServer::protocol_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite") << QStringLiteral("sqlite");
+    QTest::newRow("PostgreSQL") << QStringLiteral("postgresql");
+}
+
+void TestAccountServer::protocol() {
+    QFETCH(QString, backend);
+    QString database = sqliteUrl();
+    if (backend == QLatin1String("postgresql")) {
+        database = postgresUrl();
+        if (database.isEmpty())
+            QSKIP("no PostgreSQL here: set PAGORA_TEST_POSTGRESQL=postgresql://... (scripts/test.sh does)");
+        UserStore cleaner(database, QStringLiteral("cleaner"));
+        QCOMPARE(cleaner.open(), QString());
+        QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM users"));
+    }
+    QCOMPARE(start(database), QString());
+
+    const RawClient::Reply check = ask("/CheckConnect.html");
+    QCOMPARE(check.status, 200);
+    QCOMPARE(check.text(), QStringLiteral("网络已连接上"));
+    QCOMPARE(check.header("Content-Type"), QByteArray("text/plain; charset=GB18030"));
+    QCOMPARE(check.header("Content-Length").toInt(), check.body.size());
+    QCOMPARE(word("/Show_UsageCode.asp"), QStringLiteral("欢迎使用"));
+
+    const QString name = QStringLiteral(" 张三 & 李=四+#五 ");
+    QCOMPARE(word(registerTarget(name, QStringLiteral("密码123456"))), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget(name, QStringLiteral("other123"))), QStringLiteral("username existed"));
+    QCOMPARE(word(registerTarget(QStringLiteral("x"), QStringLiteral("12345"))),
+             QStringLiteral("null password length"));
+    QCOMPARE(word(registerTarget(QStringLiteral("x"), QString(21, QLatin1Char('a')))),
+             QStringLiteral("null password length"));
+    QCOMPARE(word(loginTarget(name, QStringLiteral("密码123456"))), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget(name, QStringLiteral("密码12345"))), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget(name.trimmed(), QStringLiteral("密码123456"))), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget(QStringLiteral("nobody"), QStringLiteral("密码123456"))), QStringLiteral("no"));
+
+    // Names are unique as typed (case counts), after NFC: "é" typed two ways is one name.
+    QCOMPARE(word(registerTarget(QStringLiteral("Alice"), QStringLiteral("123456"))), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget(QStringLiteral("alice"), QStringLiteral("abcdef"))), QStringLiteral("added"));
+    QCOMPARE(word(loginTarget(QStringLiteral("alice"), QStringLiteral("123456"))), QStringLiteral("no"));
+    QCOMPARE(word(registerTarget(QStringLiteral("Ren\u00e9"), QStringLiteral("123456"))), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))),
+             QStringLiteral("username existed"));
+    QCOMPARE(word(loginTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))), QStringLiteral("okay"));
+
+    // An older client sends its code page's bytes (and spaces) unescaped.
+    const QByteArray legacyName = TextCodec::encode(QStringLiteral("老 用户"));
+    QCOMPARE(ask("/reg.asp?username=" + legacyName + "&password=" + TextCodec::encode(QStringLiteral("旧密码abc")) +
+                 "&qq=10086")
+                 .text(),
+             QStringLiteral("added"));
+    QCOMPARE(word(loginTarget(QStringLiteral("老 用户"), QStringLiteral("旧密码abc"))), QStringLiteral("okay"));
+
+    const RawClient::Reply head = exchange(m_server->port(), get("/Show_UsageCode.asp", "HEAD"));
+    QCOMPARE(head.status, 200);
+    QCOMPARE(head.header("Content-Length").toInt(), TextCodec::encode(QStringLiteral("欢迎使用")).size());
+    QVERIFY(head.body.isEmpty());
+}
+
+void TestAccountServer::hostileRequests_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    const QByteArray end = " HTTP/1.1\r\nConnection: close\r\n\r\n";
+    QTest::newRow("name too long") << "GET " + loginTarget(QString(65, QLatin1Char('a')), "123456") + end << 200
+                                   << "no";
+    QTest::newRow("password too long") << "GET " + loginTarget("known", QString(129, QLatin1Char('p'))) + end << 200
+                                       << "no";
+    QTest::newRow("NUL in name") << "GET /login.asp?username=kn%00own&password=123456" + end << 200 << "no";
+    QTest::newRow("control byte") << "GET /login.asp?username=known\x01&password=123456" + end << 200 << "no";
+    QTest::newRow("neither UTF-8 nor GB18030")
+        << "GET /login.asp?username=%FF%FF%FF&password=123456" + end << 200 << "no";
+    QTest::newRow("broken escapes stay as typed")
+        << "GET /login.asp?username=known&password=%zz%4" + end << 200 << "no";
+    QTest::newRow("no fields") << "GET /login.asp" + end << 200 << "no";
+    QTest::newRow("registration, unreadable name")
+        << "GET /reg.asp?username=%FF%FE&password=123456" + end << 200 << "invalid username";
+    QTest::newRow("registration, empty name")
+        << "GET /reg.asp?username=&password=123456" + end << 200 << "invalid username";
+    QTest::newRow("HEAD does not sign in") << "HEAD " + loginTarget("known", "123456") + end << 405 << "";
+    QTest::newRow("other method") << QByteArray("DELETE /login.asp HTTP/1.1\r\n\r\n") << 405 << "Method not allowed";
+    QTest::newRow("other path") << QByteArray("GET /admin HTTP/1.1\r\n\r\n") << 404 << "Not found";
+    QTest::newRow("path with dots") << QByteArray("GET /../CheckConnect.html HTTP/1.1\r\n\r\n") << 404 << "Not found";
+    QTest::newRow("huge target") << "GET /login.asp?username=" + QByteArray(20000, 'a') + end << 431
+                                 << "Request too large";
+    QTest::newRow("many headers") << "GET /CheckConnect.html HTTP/1.1\r\n" + QByteArray("X: y\r\n").repeated(100) +
+                                         "\r\n"
+                                  << 431 << "Request too large";
+    QTest::newRow("garbage") << QByteArray("\x16\x03\x01 hello\r\n\r\n") << 400 << "Bad request";
+    QTest::newRow("HTTP/2") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505 << "HTTP version not supported";
+    QTest::newRow("body") << QByteArray("GET /CheckConnect.html HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello") << 400
+                          << "Bad request";
+}
+
+void TestAccountServer::hostileRequests() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(word(registerTarget("known", "123456")), QStringLiteral("added"));
+    const RawClient::Reply reply = exchange(m_server->port(), request);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.text(), text);
+    // Nothing of it hurt the server.
+    QCOMPARE(word(loginTarget("known", "123456")), QStringLiteral("okay"));
+}
+
+void TestAccountServer::rehashWhenCostChanges() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(word(registerTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("added"));
+    auto storedHash = [this] {
+        UserStore store(sqliteUrl(), QStringLiteral("reader"));
+        store.open();
+        return store.passwordHash(QStringLiteral("王五")).value_or(QByteArray());
+    };
+    const QByteArray before = storedHash();
+    QVERIFY(before.startsWith("$argon2id$"));
+    QVERIFY(!before.contains("pass1234"));
+
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.account.opsLimit = PasswordHasher::minimumOpsLimit() + 1; }),
+             QString());
+    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("wrong123"))), QStringLiteral("no"));
+    QCOMPARE(storedHash(), before);
+    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
+    const QByteArray after = storedHash();
+    QVERIFY(after != before);
+    QVERIFY(
+        !PasswordHasher(PasswordHasher::minimumOpsLimit() + 1, PasswordHasher::minimumMemLimit()).needsRehash(after));
+    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
+}
+
+void TestAccountServer::failedSignInsAreLimited() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("added"));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
+    // Locked: even the right password gets "no", for this name and for this address.
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget("bob", "right123")), QStringLiteral("no"));
+    m_now += 61 * 1000;
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget("bob", "right123")), QStringLiteral("okay"));
+
+    // Per name, whatever the address: a limit of 2 per address would not be reached here.
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.loginFailuresPerMinute = 3; }), QString());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("no"));
+}
+
+void TestAccountServer::registrationsAreLimited() {
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.registrationsPerHour = 3; }), QString());
+    QCOMPARE(word(registerTarget("u1", "123456")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("u1", "123456")), QStringLiteral("username existed"));
+    QCOMPARE(word(registerTarget("u2", "123456")), QStringLiteral("added"));
+    const QString refused = word(registerTarget("u3", "123456"));
+    QVERIFY(refused != QLatin1String("added"));
+    QVERIFY(refused != QLatin1String("username existed"));
+    m_now += 3601 * 1000;
+    QCOMPARE(word(registerTarget("u3", "123456")), QStringLiteral("added"));
+}
+
+void TestAccountServer::slowClientsAreCutOff() {
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.requestTimeoutMs = 300; }), QString());
+    // A head that never ends gets 408 and the connection is closed.
+    const RawClient::Reply partial = exchange(m_server->port(), "GET /CheckConnect.html HTTP/1.1\r\nHost:");
+    QCOMPARE(partial.status, 408);
+    // A client that connects and says nothing is closed as well.
+    const RawClient::Reply silent = exchange(m_server->port(), QByteArray());
+    QVERIFY(silent.raw.isEmpty());
+    // A client that keeps its connection open after a reply is closed once it idles.
+    const RawClient::Reply idle = exchange(m_server->port(), "GET /CheckConnect.html HTTP/1.1\r\n\r\n");
+    QCOMPARE(idle.text(), QStringLiteral("网络已连接上"));
+}
+
+void TestAccountServer::stopAnswersRequestsUnderWay() {
+    // The real cost, so that the registration is still being hashed when the stop comes.
+    QCOMPARE(start(sqliteUrl(),
+                   [](ServerConfig &c) {
+                       c.account.opsLimit = PasswordHasher::defaultOpsLimit();
+                       c.account.memLimit = PasswordHasher::defaultMemLimit();
+                   }),
+             QString());
+    QTcpSocket client;
+    QByteArray received;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, m_server->port());
+    client.write(get(registerTarget(QStringLiteral("最后一位"), QStringLiteral("123456"))));
+    QTRY_COMPARE(m_server->requestsUnderWay(), 1);
+    QSignalSpy stopped(m_server.get(), &AccountServer::stopped);
+    m_server->stop();
+    QVERIFY(stopped.wait(60000));
+    QTRY_VERIFY(client.state() == QAbstractSocket::UnconnectedState || received.endsWith("added"));
+    QCOMPARE(RawClient::parse(received).text(), QStringLiteral("added"));
+    UserStore store(sqliteUrl(), QStringLiteral("after"));
+    QCOMPARE(store.open(), QString());
+    QVERIFY(store.passwordHash(QStringLiteral("最后一位")).has_value());
+}
+
+void TestAccountServer::startupErrors() {
+    QVERIFY(start(QStringLiteral("sqlite:") + m_dir->filePath(QStringLiteral("missing/folder/users.db")))
+                .contains(QStringLiteral("cannot open")));
+    QFile notDb(m_dir->filePath(QStringLiteral("text.db")));
+    QVERIFY(notDb.open(QIODevice::WriteOnly));
+    notDb.write(QByteArray(4096, 'x'));
+    notDb.close();
+    QVERIFY(start(QStringLiteral("sqlite:") + notDb.fileName()).contains(QStringLiteral("not a database")));
+
+    QCOMPARE(start(sqliteUrl()), QString());
+    const quint16 taken = m_server->port();
+    auto first = std::move(m_server);
+    QVERIFY(start(sqliteUrl(), [taken](ServerConfig &c) { c.port = taken; }).contains(QStringLiteral("in use")));
+
+    QFile junk(m_dir->filePath(QStringLiteral("cert.pem")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a certificate");
+    junk.close();
+    QVERIFY(start(sqliteUrl(), [&](ServerConfig &c) {
+                c.tlsCert = junk.fileName();
+                c.tlsKey = junk.fileName();
+            }).contains(QStringLiteral("certificate")));
+}
+
+QTEST_GUILESS_MAIN(TestAccountServer)
+#include "tst_accountserver.moc"
