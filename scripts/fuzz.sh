@@ -10,6 +10,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in "$build"/fuzz_*; do
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name="$(basename "$target")"
     corpus="$here/fuzz/corpus/${name#fuzz_}"
     mkdir -p "$work/$name"
