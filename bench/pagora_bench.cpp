@@ -1,25 +1,26 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
 // Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only] [--journal-only]
-#include "app/appstate.h"
-#include "app/atomicfile.h"
-#include "app/codeeditor.h"
-#include "app/frmload.h"
-#include "app/frmmain.h"
-#include "app/previewview.h"
-#include "app/programfolder.h"
-#include "app/prompts.h"
-#include "app/startup.h"
-#include "app/textcodec.h"
-#include "check/checkcontroller.h"
-#include "check/lookalikemarker.h"
-#include "check/structurecheck.h"
-#include "edit/findcontroller.h"
-#include "edit/frmfind.h"
+#include "base/app/appstate.h"
+#include "base/app/atomicfile.h"
+#include "base/app/programfolder.h"
+#include "base/app/prompts.h"
+#include "base/app/textcodec.h"
+#include "base/check/structurecheck.h"
+#include "base/project/projectfiles.h"
+#include "base/recovery/journalwriter.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmload.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/previewview.h"
+#include "gui/app/qtprompts.h"
+#include "gui/app/startup.h"
+#include "gui/check/checkcontroller.h"
+#include "gui/check/lookalikemarker.h"
+#include "gui/edit/findcontroller.h"
+#include "gui/edit/frmfind.h"
+#include "gui/project/projectcontroller.h"
+#include "gui/recovery/pagejournal.h"
 #include "pagegen.h"
-#include "project/projectcontroller.h"
-#include "project/projectfiles.h"
-#include "recovery/journalwriter.h"
-#include "recovery/pagejournal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,8 +137,8 @@ void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int m
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
     const QByteArray pageBytes = TextCodec::record(page);
     writeFileAtomically(pgw, pageBytes);
-    appState().pjtitle = QStringLiteral("大页面");
-    appState().pagePath = pgw;
+    w.state().setPjtitle(QStringLiteral("大页面"));
+    w.state().setPagePath(pgw);
     writeFileAtomically(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
 
     const double decodeFloor = best(3, [&] { TextCodec::decode(pageBytes); });

@@ -1,5 +1,5 @@
 // Bytes -> text -> lines -> joined text -> bytes, for any input.
-#include "app/textcodec.h"
+#include "base/app/textcodec.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Any page text, edits and styling steps in the page editor (the program's CodeEditor: the editor
 // component with its HTML lexer and the program's settings) run without the editor component
 // stopping the program, and leave the whole page coloured.
-#include "app/codeeditor.h"
 #include "fuzzinput.h"
+#include "gui/app/codeeditor.h"
 
 #include <QApplication>
 #include <cstdlib>

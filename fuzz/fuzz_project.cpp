@@ -1,7 +1,7 @@
 // Any bytes read as a project file give either the three records or an error text; records that
 // the project writer wrote come back as they were.
+#include "base/project/projectfiles.h"
 #include "fuzzinput.h"
-#include "project/projectfiles.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Any reply bytes to each of the account server's four requests lead to exactly one outcome, the
 // one the reply's words call for; any user name and password travel in their own query fields.
-#include "account/accountprotocol.h"
-#include "app/prompts.h"
-#include "app/textcodec.h"
+#include "base/account/accountprotocol.h"
+#include "base/app/prompts.h"
+#include "base/app/textcodec.h"
 #include "fuzzinput.h"
 
 #include <QUrl>

@@ -2,7 +2,7 @@
 // complete head's query values decode to text without control characters or to nothing; a
 // name and a password percent-encoded as the editor sends them come back exactly; and every
 // reply carries a Content-Length equal to its body.
-#include "app/textcodec.h"
+#include "base/app/textcodec.h"
 #include "server/serverprotocol.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 // Any texts in the control dialog -> a fragment that holds each text verbatim where its template
 // puts it (the fragment is plain concatenation).
+#include "base/palette/snippetgenerator.h"
 #include "fuzzinput.h"
-#include "palette/snippetgenerator.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Any bytes read as fav.dat give rows (and the lines beyond the row limit) that write back to the
 // same file whenever its lines all end in CR LF and it reads without errors.
-#include "library/statementstore.h"
+#include "base/library/statementstore.h"
 
 #include <cstdlib>
 

@@ -12,6 +12,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in "$build"/fuzz_*; do
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name="$(basename "$target")"
     corpus="$here/fuzz/corpus/${name#fuzz_}"
     mkdir -p "$work/$name"

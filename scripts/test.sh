@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up and builds Pagora, then runs every test headless: the normal build, the fuzz targets
-# for a bounded time, and the whole suite again under AddressSanitizer and UBSan.
+# Sets up and builds Pagora, then runs every test headless: the formatting check, the normal
+# build (warnings are errors), the fuzz targets for a bounded time, and the whole suite again
+# under AddressSanitizer and UBSan.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup.sh" "$here/build"
+"$here/scripts/setup.sh" "$here/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# The formatting the committed .clang-format gives, with the clang-format Debian 12 ships.
+(cd "$here" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror)
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 0700 "$XDG_RUNTIME_DIR"

@@ -1,10 +1,10 @@
 // Renders Pagora's main window with a sample page and saves it as a PNG.
 // Usage: pagora_screenshot <output.png>   (run under a display, e.g. xvfb-run -a)
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/programfolder.h"
-#include "app/startup.h"
-#include "dialogs/appicon.h"
+#include "base/app/programfolder.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/startup.h"
+#include "gui/dialogs/appicon.h"
 
 #include <QApplication>
 #include <QListWidget>

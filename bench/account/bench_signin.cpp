@@ -2,11 +2,11 @@
 // request) and single fetches, against an account server on the loopback address that this
 // program starts itself. Prints a table; not a test.
 
-#include "account/frmlogin.h"
-#include "account/webfetch.h"
-#include "app/appstate.h"
-#include "app/prompts.h"
-#include "app/textcodec.h"
+#include "base/account/webfetch.h"
+#include "base/app/appstate.h"
+#include "base/app/textcodec.h"
+#include "gui/account/frmlogin.h"
+#include "gui/app/qtprompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,7 +76,8 @@ int main(int argc, char *argv[]) {
     LoopbackServer server;
     SilentPrompts silent;
     setPrompts(&silent);
-    appState().serverBase = server.base();
+    AppState state;
+    state.setServerBase(server.base());
     const int runs = 200;
 
     std::vector<double> fetches;
@@ -90,15 +91,15 @@ int main(int argc, char *argv[]) {
 
     std::vector<double> signIns;
     for (int i = 0; i < runs; ++i) {
-        appState().signedIn = false;
-        QPointer<FrmLogin> window = new FrmLogin;
+        state.setSignedIn(false);
+        QPointer<FrmLogin> window = new FrmLogin(state);
         window->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("alice"));
         window->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
         QElapsedTimer timer;
         timer.start();
         window->signIn();
         signIns.push_back(timer.nsecsElapsed() / 1e6);
-        if (!appState().signedIn) {
+        if (!state.signedIn()) {
             std::fprintf(stderr, "sign-in %d did not succeed\n", i);
             return 1;
         }

@@ -1,6 +1,6 @@
 #include "serverconfig.h"
 
-#include "app/textcodec.h"
+#include "base/app/textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

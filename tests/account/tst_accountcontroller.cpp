@@ -1,11 +1,11 @@
-#include "account/accountcontroller.h"
-#include "account/frmlogin.h"
-#include "account/frmusermain.h"
-#include "app/appstate.h"
-#include "app/clicklabel.h"
-#include "app/frmmain.h"
-#include "app/programfolder.h"
-#include "app/textcodec.h"
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "gui/account/accountcontroller.h"
+#include "gui/account/frmlogin.h"
+#include "gui/account/frmusermain.h"
+#include "gui/app/clicklabel.h"
+#include "gui/app/frmmain.h"
 #include "scriptedserver.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
@@ -57,8 +57,8 @@ void TestAccountController::init() {
     MainWindowSetup setup;
     setup.show = false; // shown once it talks to this server
     m_fx.setUp(setup);
-    appState().serverBase = m_server->base();
-    appState().userName.clear();
+    m_fx.window()->state().setServerBase(m_server->base());
+    m_fx.window()->state().setUserName(QString());
     m_fx.show();
 }
 
@@ -115,8 +115,8 @@ void TestAccountController::startOpensOneSignInWindow() {
 
 void TestAccountController::signInShowsWelcomeOnBothTabs() {
     signIn(QStringLiteral(" 小明 "));
-    QVERIFY(appState().signedIn);
-    QCOMPARE(appState().userName, QStringLiteral(" 小明 "));
+    QVERIFY(m_fx.window()->state().signedIn());
+    QCOMPARE(m_fx.window()->state().userName(), QStringLiteral(" 小明 "));
     const QString caption = QStringLiteral("欢迎！ 小明  点击退出");
     for (int tab : {0, 1}) {
         m_fx.window()->tabStrip()->setCurrentIndex(tab);
@@ -163,8 +163,8 @@ void TestAccountController::clickOnEitherLabelSignsOut() {
     const int requests = m_server->requests().size();
     m_fx.window()->tabStrip()->setCurrentIndex(tab);
     QTest::mouseClick(m_fx.window()->welcomeLabel(tab), Qt::LeftButton);
-    QVERIFY(!appState().signedIn);
-    QCOMPARE(appState().userName, QStringLiteral("alice"));
+    QVERIFY(!m_fx.window()->state().signedIn());
+    QCOMPARE(m_fx.window()->state().userName(), QStringLiteral("alice"));
     QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
     QVERIFY(m_fx.window()->welcomeLabel(1)->isHidden());
     QCOMPARE(m_server->requests().size(), requests); // signing out asks the server nothing
@@ -198,7 +198,7 @@ void TestAccountController::registrationLeavesSignedOut() {
     m_fx.prompts().expectMessage(QStringLiteral("注册成功！"));
     login->registerUser();
     QTRY_VERIFY(login.isNull());
-    QVERIFY(!appState().signedIn);
+    QVERIFY(!m_fx.window()->state().signedIn());
     QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
     userManagement();
     FrmLogin *again = loginWindow();
@@ -225,7 +225,7 @@ void TestAccountController::windowClosedDuringWaitIsNotShownAgain() {
     QTRY_VERIFY(first.isNull());
     QVERIFY(second);
     QVERIFY(second->isVisible());
-    QVERIFY(!appState().signedIn);
+    QVERIFY(!m_fx.window()->state().signedIn());
 }
 
 PAGORA_TEST_MAIN(TestAccountController)

@@ -1,5 +1,5 @@
-#include "account/accountprotocol.h"
-#include "support/testmain.h"
+#include "base/account/accountprotocol.h"
+#include "support/basetestmain.h"
 
 #include <QUrlQuery>
 
@@ -177,5 +177,5 @@ void TestAccountProtocol::passwordLength() {
     QCOMPARE(passwordLengthAccepted(password), accepted);
 }
 
-PAGORA_TEST_MAIN(TestAccountProtocol)
+PAGORA_BASE_TEST_MAIN(TestAccountProtocol)
 #include "tst_accountprotocol.moc"

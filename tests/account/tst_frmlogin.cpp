@@ -1,8 +1,8 @@
-#include "account/frmlogin.h"
-#include "app/appstate.h"
-#include "app/textcodec.h"
-#include "app/twips.h"
+#include "base/app/appstate.h"
+#include "base/app/textcodec.h"
 #include "failingmanager.h"
+#include "gui/account/frmlogin.h"
+#include "gui/app/twips.h"
 #include "scriptedserver.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
@@ -69,6 +69,7 @@ private:
 
     std::unique_ptr<ScriptedServer> m_server;
     std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<AppState> m_state;
     QPointer<FrmLogin> m_window;
 };
 
@@ -79,12 +80,13 @@ void TestFrmLogin::initTestCase() {
 void TestFrmLogin::init() {
     m_server = std::make_unique<ScriptedServer>();
     QVERIFY(m_server->isListening());
-    AppState &state = appState();
-    state.serverBase = m_server->base();
-    state.signedIn = false;
-    state.userName = QStringLiteral("before");
+    m_state = std::make_unique<AppState>();
+    AppState &state = *m_state;
+    state.setServerBase(m_server->base());
+    state.setSignedIn(false);
+    state.setUserName(QStringLiteral("before"));
     m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window = new FrmLogin;
+    m_window = new FrmLogin(*m_state);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
@@ -93,6 +95,7 @@ void TestFrmLogin::cleanup() {
     delete m_window;
     VERIFY_PROMPTS(*m_prompts);
     m_prompts.reset();
+    m_state.reset();
     m_server.reset();
 }
 
@@ -247,15 +250,15 @@ void TestFrmLogin::signInReplies() {
     QCOMPARE(progressShown, reachable);
     QCOMPARE(m_server->paths(),
              reachable ? (QList<QByteArray>{check, usage, login}) : (QList<QByteArray>{check, usage}));
-    QCOMPARE(appState().signedIn, signedIn);
+    QCOMPARE(m_state->signedIn(), signedIn);
     if (signedIn) {
-        QCOMPARE(appState().userName, QStringLiteral("alice"));
+        QCOMPARE(m_state->userName(), QStringLiteral("alice"));
         QCOMPARE(welcomed.size(), 1);
         QCOMPARE(welcomed.first().first().toString(), QStringLiteral("欢迎！alice 点击退出"));
         QTRY_VERIFY(m_window.isNull());
         return;
     }
-    QCOMPARE(appState().userName, QStringLiteral("before"));
+    QCOMPARE(m_state->userName(), QStringLiteral("before"));
     QCOMPARE(welcomed.size(), 0);
     QVERIFY(m_window->isVisible());
     QVERIFY(label3()->isHidden());
@@ -309,8 +312,8 @@ void TestFrmLogin::registrationReplies() {
 
     QVERIFY(!label3Shown); // registration shows no progress text
     QCOMPARE(m_server->paths().size(), usageReply == "OutTime" ? 2 : 3);
-    QVERIFY(!appState().signedIn);
-    QCOMPARE(appState().userName, QStringLiteral("before"));
+    QVERIFY(!m_state->signedIn());
+    QCOMPARE(m_state->userName(), QStringLiteral("before"));
     QCOMPARE(welcomed.size(), 0);
     if (closes) {
         QTRY_VERIFY(m_window.isNull());
@@ -378,7 +381,7 @@ void TestFrmLogin::requestsCarryTextsAsTyped() {
     QCOMPARE(m_server->requestLines(),
              (QList<QByteArray>{"GET /CheckConnect.html HTTP/1.1", "GET /Show_UsageCode.asp HTTP/1.1", requestLine}));
     if (signIn) {
-        QCOMPARE(appState().userName, user);
+        QCOMPARE(m_state->userName(), user);
         QCOMPARE(welcomed.first().first().toString(), QStringLiteral("欢迎！") + user + QStringLiteral(" 点击退出"));
     }
 }
@@ -408,7 +411,7 @@ void TestFrmLogin::serverFaults() {
     if (path.isEmpty()) {
         closedPort = std::make_unique<QTcpServer>();
         closedPort->listen(QHostAddress::LocalHost, 0);
-        appState().serverBase = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort->serverPort());
+        m_state->setServerBase(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort->serverPort()));
         closedPort->close();
     } else if (kind < 0) {
         m_server->setAnswer(path, ScriptedServer::trickle("okay", 20 * 20));
@@ -422,14 +425,14 @@ void TestFrmLogin::serverFaults() {
     VERIFY_PROMPTS(*m_prompts);
     if (requests >= 0) // the HTTP client itself resends after a dropped or garbled reply
         QCOMPARE(m_server->requests().size(), requests);
-    QVERIFY(!appState().signedIn);
+    QVERIFY(!m_state->signedIn());
 
     // The window stays usable: once the server behaves, the same window signs in.
-    appState().serverBase = m_server->base();
+    m_state->setServerBase(m_server->base());
     answerWell();
     m_prompts->expectMessage(QStringLiteral("登录成功！"), 64, appTitle);
     QTest::mouseClick(button(QStringLiteral("登录")), Qt::LeftButton);
-    QVERIFY(appState().signedIn);
+    QVERIFY(m_state->signedIn());
     QTRY_VERIFY(m_window.isNull());
 }
 
@@ -493,8 +496,8 @@ void TestFrmLogin::closingDuringWaitAbandons() {
     QTest::mouseClick(button(caption), Qt::LeftButton);
     QTRY_VERIFY(m_window.isNull());
     QCOMPARE(m_server->paths().last(), silentPath);
-    QVERIFY(!appState().signedIn);
-    QCOMPARE(appState().userName, QStringLiteral("before"));
+    QVERIFY(!m_state->signedIn());
+    QCOMPARE(m_state->userName(), QStringLiteral("before"));
     // No message follows: VERIFY_PROMPTS in cleanup finds none.
 }
 

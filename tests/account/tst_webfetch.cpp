@@ -1,8 +1,8 @@
-#include "account/webfetch.h"
-#include "app/textcodec.h"
+#include "base/account/webfetch.h"
+#include "base/app/textcodec.h"
 #include "failingmanager.h"
 #include "scriptedserver.h"
-#include "support/testmain.h"
+#include "support/basetestmain.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -273,5 +273,5 @@ void TestWebFetch::abandonEndsTheWait() {
     QVERIFY(!fetch.isWaiting());
 }
 
-PAGORA_TEST_MAIN(TestWebFetch)
+PAGORA_BASE_TEST_MAIN(TestWebFetch)
 #include "tst_webfetch.moc"

@@ -1,5 +1,5 @@
-#include "app/atomicfile.h"
-#include "support/testmain.h"
+#include "base/app/atomicfile.h"
+#include "support/basetestmain.h"
 
 #include <QTemporaryDir>
 
@@ -31,5 +31,5 @@ void TestAtomicFile::failureKeepsOldFile() {
     QVERIFY(!writeFileAtomically(dir.filePath(QStringLiteral("none/a.txt")), "x").isEmpty());
 }
 
-PAGORA_TEST_MAIN(TestAtomicFile)
+PAGORA_BASE_TEST_MAIN(TestAtomicFile)
 #include "tst_atomicfile.moc"

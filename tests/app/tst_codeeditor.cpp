@@ -1,4 +1,4 @@
-#include "app/codeeditor.h"
+#include "gui/app/codeeditor.h"
 #include "support/testmain.h"
 
 class TestCodeEditor : public QObject {

@@ -1,11 +1,11 @@
-#include "app/appstate.h"
-#include "app/clicklabel.h"
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/previewview.h"
-#include "app/programfolder.h"
-#include "app/textcodec.h"
-#include "app/twips.h"
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "gui/app/clicklabel.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/previewview.h"
+#include "gui/app/twips.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testfiles.h"
@@ -55,14 +55,14 @@ void TestMainWindow::cleanup() {
 }
 
 void TestMainWindow::startValues() {
-    const AppState &s = appState();
+    const AppState &s = m_fx.window()->state();
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
-    QCOMPARE(s.pjtitle, QStringLiteral("新工程"));
-    QCOMPARE(s.charset, QStringLiteral("GB2312"));
-    QCOMPARE(s.versionLabel, QStringLiteral("Build 2600"));
-    QVERIFY(!s.ars);
-    QVERIFY(!s.signedIn);
-    QVERIFY(s.serverBase.endsWith(u'/'));
+    QCOMPARE(s.pjtitle(), QStringLiteral("新工程"));
+    QCOMPARE(s.charset(), QStringLiteral("GB2312"));
+    QCOMPARE(s.versionLabel(), QStringLiteral("Build 2600"));
+    QVERIFY(!s.ars());
+    QVERIFY(!s.signedIn());
+    QVERIFY(s.serverBase().endsWith(u'/'));
     const QString text = m_fx.window()->editor()->wholeText();
     QCOMPARE(text.toUtf8(), QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r").toUtf8());
     QVERIFY(text.endsWith(u'\r'));

@@ -1,7 +1,7 @@
-#include "app/appstate.h"
-#include "app/codeeditor.h"
-#include "app/frmload.h"
-#include "app/frmmain.h"
+#include "base/app/appstate.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmload.h"
+#include "gui/app/frmmain.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "app/textcodec.h"
-#include "support/testmain.h"
+#include "base/app/textcodec.h"
+#include "support/basetestmain.h"
 
 #include <QBuffer>
 
@@ -201,5 +201,5 @@ void TestTextCodec::hugeInputConverts() {
     QCOMPARE(back.size(), qsizetype(600) << 20);
 }
 
-PAGORA_TEST_MAIN(TestTextCodec)
+PAGORA_BASE_TEST_MAIN(TestTextCodec)
 #include "tst_textcodec.moc"

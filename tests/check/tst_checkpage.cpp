@@ -1,8 +1,8 @@
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "check/checkcontroller.h"
-#include "check/frmcheck.h"
-#include "check/lookalikemarker.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/check/checkcontroller.h"
+#include "gui/check/frmcheck.h"
+#include "gui/check/lookalikemarker.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 

@@ -1,5 +1,5 @@
-#include "check/lookalike.h"
-#include "check/structurecheck.h"
+#include "base/check/lookalike.h"
+#include "base/check/structurecheck.h"
 
 #include <QTest>
 

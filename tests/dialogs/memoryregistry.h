@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/registry.h"
+#include "base/dialogs/registry.h"
 
 #include <QHash>
 #include <QStringList>

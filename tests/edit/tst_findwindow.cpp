@@ -1,8 +1,8 @@
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "edit/findcontroller.h"
-#include "edit/frmfind.h"
-#include "edit/tagmatcher.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/edit/findcontroller.h"
+#include "gui/edit/frmfind.h"
+#include "gui/edit/tagmatcher.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 

@@ -1,4 +1,4 @@
-#include "edit/tagpairs.h"
+#include "base/edit/tagpairs.h"
 
 #include <QTest>
 

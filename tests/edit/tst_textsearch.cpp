@@ -1,4 +1,4 @@
-#include "edit/textsearch.h"
+#include "base/edit/textsearch.h"
 
 #include <QTest>
 

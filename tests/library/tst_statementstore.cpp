@@ -1,6 +1,6 @@
-#include "library/statementstore.h"
+#include "base/library/statementstore.h"
+#include "support/basetestmain.h"
 #include "support/testfiles.h"
-#include "support/testmain.h"
 
 #include <QLockFile>
 #include <QSysInfo>
@@ -238,5 +238,5 @@ void TestStatementStore::saveMergedHonoursTheLock() {
     QCOMPARE(::readFile(path), QByteArray("a\r\nb\r\n"));
 }
 
-PAGORA_TEST_MAIN(TestStatementStore)
+PAGORA_BASE_TEST_MAIN(TestStatementStore)
 #include "tst_statementstore.moc"

@@ -1,5 +1,5 @@
-#include "palette/snippetgenerator.h"
-#include "support/testmain.h"
+#include "base/palette/snippetgenerator.h"
+#include "support/basetestmain.h"
 
 Q_DECLARE_METATYPE(FormMethod)
 
@@ -132,5 +132,5 @@ void TestSnippetGenerator::fragments() {
     QCOMPARE(snippet.refreshPreview, refresh);
 }
 
-PAGORA_TEST_MAIN(TestSnippetGenerator)
+PAGORA_BASE_TEST_MAIN(TestSnippetGenerator)
 #include "tst_snippetgenerator.moc"

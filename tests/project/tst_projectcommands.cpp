@@ -1,7 +1,7 @@
-#include "app/appstate.h"
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/textcodec.h"
+#include "base/app/appstate.h"
+#include "base/app/textcodec.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -74,7 +74,6 @@ private:
 
 void TestProjectCommands::init() {
     MainWindowSetup setup;
-    setup.freshState = true;
     setup.recordLaunches = true;
     setup.show = false;
     setup.programSubfolder = QStringLiteral("program");
@@ -107,15 +106,15 @@ void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(pgj), QByteArray::fromHex("d0c2b9a4b3cc") + "\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
     QCOMPARE(readFile(pgw), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\r\n\xa2\xe3\r\n"));
-    QVERIFY(appState().ars);
-    QCOMPARE(appState().projectPath, pgj);
-    QCOMPARE(appState().pagePath, pgw);
+    QVERIFY(m_fx.window()->state().ars());
+    QCOMPARE(m_fx.window()->state().projectPath(), pgj);
+    QCOMPARE(m_fx.window()->state().pagePath(), pgw);
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QVERIFY(!editor()->isModified());
 
     // The second Save asks nothing and replaces both files.
     editor()->setWholeText(QStringLiteral("x"));
-    appState().pjtitle = QStringLiteral("T");
+    m_fx.window()->state().setPjtitle(QStringLiteral("T"));
     trigger("mSaveProject1");
     QCOMPARE(readFile(pgw), QByteArray("x\r\n"));
     QCOMPARE(readFile(pgj), "T\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
@@ -134,7 +133,8 @@ void TestProjectCommands::stateTable_data() {
 
     const QString keep = QStringLiteral("标题A");
     const QString body = QStringLiteral("<p>body</p>");
-    const QString marker = QStringLiteral("caption before");
+    // Saving leaves the caption as the last title command made it (here with the build label).
+    const QString marker = QStringLiteral("标题A - Pagora2 Build 2600");
     QTest::newRow("Save, ars false") << "mSaveProject1" << false << true << true << keep << "UTF-8" << body << marker
                                      << "chosen";
     QTest::newRow("Save, ars true") << "mSaveProject1" << true << false << true << keep << "UTF-8" << body << marker
@@ -170,13 +170,12 @@ void TestProjectCommands::stateTable() {
     QFETCH(QString, caption);
     QFETCH(QString, writtenAs);
 
-    AppState &state = appState();
-    state.pjtitle = QStringLiteral("标题A");
-    state.charset = QStringLiteral("UTF-8");
-    state.projectPath = path(QStringLiteral("old.pgj"));
-    state.pagePath = path(QStringLiteral("old.pgw"));
-    state.ars = arsBefore;
-    m_fx.window()->setWindowTitle(QStringLiteral("caption before"));
+    AppState &state = m_fx.window()->state();
+    state.setPjtitle(QStringLiteral("标题A"), AppState::Caption::WithVersionLabel);
+    state.setCharset(QStringLiteral("UTF-8"));
+    state.setProjectPath(path(QStringLiteral("old.pgj")));
+    state.setPagePath(path(QStringLiteral("old.pgw")));
+    state.setArs(arsBefore);
     editor()->setWholeText(QStringLiteral("<p>body</p>"));
     editor()->setModified(false);
 
@@ -195,9 +194,9 @@ void TestProjectCommands::stateTable() {
     trigger(command.toLatin1().constData());
     VERIFY_PROMPTS(m_fx.prompts());
 
-    QCOMPARE(state.pjtitle, title);
-    QCOMPARE(state.charset, charset);
-    QCOMPARE(state.ars, arsAfter);
+    QCOMPARE(state.pjtitle(), title);
+    QCOMPARE(state.charset(), charset);
+    QCOMPARE(state.ars(), arsAfter);
     QCOMPARE(editor()->wholeText(), editorText);
     QCOMPARE(m_fx.window()->windowTitle(), caption);
     QVERIFY(!editor()->isModified());
@@ -211,8 +210,8 @@ void TestProjectCommands::stateTable() {
         pgj = chosenPgj;
         pgw = chosenPgw;
     }
-    QCOMPARE(state.projectPath, pgj);
-    QCOMPARE(state.pagePath, pgw);
+    QCOMPARE(state.projectPath(), pgj);
+    QCOMPARE(state.pagePath(), pgw);
 
     // What was written is the project as it stood before the command.
     if (!writtenAs.isEmpty()) {
@@ -240,11 +239,11 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     QFETCH(QString, command);
     QFETCH(bool, ars);
     QFETCH(bool, cancelFirst);
-    AppState &state = appState();
-    state.ars = ars;
-    state.projectPath = QStringLiteral("/old/a.pgj");
-    state.pagePath = QStringLiteral("/old/a.pgw");
-    state.charset = QStringLiteral("UTF-8");
+    AppState &state = m_fx.window()->state();
+    state.setArs(ars);
+    state.setProjectPath(QStringLiteral("/old/a.pgj"));
+    state.setPagePath(QStringLiteral("/old/a.pgw"));
+    state.setCharset(QStringLiteral("UTF-8"));
     editor()->setWholeText(QStringLiteral("page"));
     // The page dialog comes even when the project dialog was cancelled.
     m_fx.prompts()
@@ -253,11 +252,11 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     trigger(command.toLatin1().constData());
 
     QCOMPARE(QDir(m_fx.dir().path()).entryList(QDir::Files), QStringList());
-    QCOMPARE(state.ars, ars);
-    QCOMPARE(state.projectPath, QStringLiteral("/old/a.pgj"));
-    QCOMPARE(state.pagePath, QStringLiteral("/old/a.pgw"));
-    QCOMPARE(state.pjtitle, newTitle);
-    QCOMPARE(state.charset, QStringLiteral("UTF-8"));
+    QCOMPARE(state.ars(), ars);
+    QCOMPARE(state.projectPath(), QStringLiteral("/old/a.pgj"));
+    QCOMPARE(state.pagePath(), QStringLiteral("/old/a.pgw"));
+    QCOMPARE(state.pjtitle(), newTitle);
+    QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), QStringLiteral("page"));
     QVERIFY(editor()->isModified());
@@ -265,7 +264,7 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
 
 void TestProjectCommands::newBeforeAndAfterSave() {
     // Fresh start: no dialog, empty editor, caption with the build label.
-    appState().pjtitle = QStringLiteral("别的");
+    m_fx.window()->state().setPjtitle(QStringLiteral("别的"));
     trigger("mNewProject");
     QCOMPARE(editor()->wholeText(), QString());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
@@ -316,7 +315,7 @@ void TestProjectCommands::openReplacesEditorText() {
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
     trigger("mOpenProject");
     QCOMPARE(editor()->wholeText(), text);
-    QCOMPARE(appState().pjtitle, QStringLiteral("中文€"));
+    QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("中文€"));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("中文€ - Pagora2 "));
 }
 
@@ -330,11 +329,11 @@ void TestProjectCommands::openWithMissingPageFile() {
         .expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical, AppText::appTitle,
                        [this] { QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
     trigger("mOpenProject");
-    const AppState &state = appState();
-    QCOMPARE(state.pjtitle, QStringLiteral("Gone"));
-    QCOMPARE(state.charset, QStringLiteral("UTF-8"));
-    QCOMPARE(state.projectPath, path(QStringLiteral("p.pgj")));
-    QCOMPARE(state.pagePath, path(QStringLiteral("none.pgw")));
+    const AppState &state = m_fx.window()->state();
+    QCOMPARE(state.pjtitle(), QStringLiteral("Gone"));
+    QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
+    QCOMPARE(state.pagePath(), path(QStringLiteral("none.pgw")));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 "));
     // Nothing was read, so the text the editor had is still there.
     QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
@@ -381,10 +380,10 @@ void TestProjectCommands::openChecksPageBeforeChangingAnything() {
     }
     QVERIFY(writeFile(path(QStringLiteral("p.pgj")), "Opened\r\nUTF-8\r\n" + QFile::encodeName(page) + "\r\n"));
 
-    AppState &state = appState();
-    state.projectPath = QStringLiteral("/keep/a.pgj");
-    state.pagePath = QStringLiteral("/keep/a.pgw");
-    state.ars = true;
+    AppState &state = m_fx.window()->state();
+    state.setProjectPath(QStringLiteral("/keep/a.pgj"));
+    state.setPagePath(QStringLiteral("/keep/a.pgw"));
+    state.setArs(true);
     editor()->setWholeText(QStringLiteral("old text"));
     editor()->setModified(false);
     const QString message =
@@ -398,19 +397,19 @@ void TestProjectCommands::openChecksPageBeforeChangingAnything() {
     QVERIFY2(shown.text.startsWith(message) && shown.text.contains(reason), qPrintable(shown.text));
     QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
     QVERIFY(!editor()->isModified());
-    QVERIFY(state.ars);
+    QVERIFY(state.ars());
     if (reason.isEmpty()) {
         // A missing page still opens the project.
-        QCOMPARE(state.pjtitle, QStringLiteral("Opened"));
-        QCOMPARE(state.charset, QStringLiteral("UTF-8"));
-        QCOMPARE(state.projectPath, path(QStringLiteral("p.pgj")));
-        QCOMPARE(state.pagePath, page);
+        QCOMPARE(state.pjtitle(), QStringLiteral("Opened"));
+        QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
+        QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
+        QCOMPARE(state.pagePath(), page);
         QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Opened - Pagora2 "));
     } else {
-        QCOMPARE(state.pjtitle, newTitle);
-        QCOMPARE(state.charset, QStringLiteral("GB2312"));
-        QCOMPARE(state.projectPath, QStringLiteral("/keep/a.pgj"));
-        QCOMPARE(state.pagePath, QStringLiteral("/keep/a.pgw"));
+        QCOMPARE(state.pjtitle(), newTitle);
+        QCOMPARE(state.charset(), QStringLiteral("GB2312"));
+        QCOMPARE(state.projectPath(), QStringLiteral("/keep/a.pgj"));
+        QCOMPARE(state.pagePath(), QStringLiteral("/keep/a.pgw"));
         QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     }
     m_fx.prompts().clear(); // checked above
@@ -430,7 +429,7 @@ void TestProjectCommands::openReportsPageReadFailingHalfWay() {
     QVERIFY2(shown.text.startsWith(QStringLiteral("读取页面文件 %1 时出错：").arg(page)) &&
                  shown.text.contains(QStringLiteral("页面不完整")),
              qPrintable(shown.text));
-    QCOMPARE(appState().pagePath, page);
+    QCOMPARE(m_fx.window()->state().pagePath(), page);
     m_fx.prompts().clear();
 }
 
@@ -452,9 +451,9 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
         QVERIFY(QDir().mkpath(file));
     else if (name != QLatin1String("missing.pgj"))
         QVERIFY(writeFile(file, bytes));
-    AppState &state = appState();
-    state.projectPath = QStringLiteral("/keep/a.pgj");
-    state.pagePath = QStringLiteral("/keep/a.pgw");
+    AppState &state = m_fx.window()->state();
+    state.setProjectPath(QStringLiteral("/keep/a.pgj"));
+    state.setPagePath(QStringLiteral("/keep/a.pgw"));
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), file);
     trigger("mOpenProject");
 
@@ -463,10 +462,10 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
     QCOMPARE(message.kind, QStringLiteral("message"));
     QCOMPARE(message.style, int(Prompts::Critical));
     QVERIFY2(message.text.startsWith(QStringLiteral("无法")) && message.text.contains(file), qPrintable(message.text));
-    QCOMPARE(state.pjtitle, newTitle);
-    QCOMPARE(state.charset, QStringLiteral("GB2312"));
-    QCOMPARE(state.projectPath, QStringLiteral("/keep/a.pgj"));
-    QCOMPARE(state.pagePath, QStringLiteral("/keep/a.pgw"));
+    QCOMPARE(state.pjtitle(), newTitle);
+    QCOMPARE(state.charset(), QStringLiteral("GB2312"));
+    QCOMPARE(state.projectPath(), QStringLiteral("/keep/a.pgj"));
+    QCOMPARE(state.pagePath(), QStringLiteral("/keep/a.pgw"));
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), AppText::startText);
     m_fx.prompts().clear(); // the reason's wording comes from the system: checked above
@@ -490,8 +489,8 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     const QString text = QStringLiteral("<p>ÿ é € \U00020000 😀</p>\r\n<p>中文</p>");
     const QString pgj = path(QStringLiteral("é😀.pgj"));
     const QString pgw = path(QStringLiteral("页ÿ😀.pgw"));
-    appState().pjtitle = title;
-    appState().charset = QStringLiteral("UTF-8");
+    m_fx.window()->state().setPjtitle(title);
+    m_fx.window()->state().setCharset(QStringLiteral("UTF-8"));
     editor()->setWholeText(text);
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     trigger("mSaveProject1");
@@ -503,9 +502,9 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     QCOMPARE(editor()->wholeText(), QString());
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
     trigger("mOpenProject");
-    QCOMPARE(appState().pjtitle, title);
-    QCOMPARE(appState().charset, QStringLiteral("UTF-8"));
-    QCOMPARE(appState().pagePath, pgw);
+    QCOMPARE(m_fx.window()->state().pjtitle(), title);
+    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.window()->state().pagePath(), pgw);
     QCOMPARE(editor()->wholeText(), text);
 }
 
@@ -545,11 +544,11 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
         projectBytes(QStringLiteral("旧"), QStringLiteral("GB2312"), path(QStringLiteral("old.pgw")));
     makeProject(QStringLiteral("old"), QStringLiteral("旧"), QStringLiteral("GB2312"), "old page\r\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
-    AppState &state = appState();
-    state.ars = ars;
-    state.projectPath = path(QStringLiteral("old.pgj"));
-    state.pagePath = path(failing == QLatin1String("folder") ? QStringLiteral("old.pgw") : failing);
-    const QString pagePathBefore = state.pagePath;
+    AppState &state = m_fx.window()->state();
+    state.setArs(ars);
+    state.setProjectPath(path(QStringLiteral("old.pgj")));
+    state.setPagePath(path(failing == QLatin1String("folder") ? QStringLiteral("old.pgw") : failing));
+    const QString pagePathBefore = state.pagePath();
     if (failing == QLatin1String("old.pgw")) {
         // The page file was replaced by a folder of that name since the last save.
         QVERIFY(QFile::rename(path(QStringLiteral("old.pgw")), path(QStringLiteral("kept.pgw"))));
@@ -574,10 +573,10 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
     QCOMPARE(readFile(path(QStringLiteral("old.pgj"))), oldPgj);
     if (failing != QLatin1String("old.pgw"))
         QCOMPARE(readFile(path(QStringLiteral("old.pgw"))), QByteArray("old page\r\n"));
-    QCOMPARE(state.ars, ars);
-    QCOMPARE(state.projectPath, path(QStringLiteral("old.pgj")));
-    QCOMPARE(state.pagePath, pagePathBefore);
-    QCOMPARE(state.pjtitle, newTitle);
+    QCOMPARE(state.ars(), ars);
+    QCOMPARE(state.projectPath(), path(QStringLiteral("old.pgj")));
+    QCOMPARE(state.pagePath(), pagePathBefore);
+    QCOMPARE(state.pjtitle(), newTitle);
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), QStringLiteral("new text"));
     QVERIFY(editor()->isModified());
@@ -603,7 +602,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     QFETCH(bool, goesOn);
     makeProject(QStringLiteral("other"), QStringLiteral("其他"), QStringLiteral("GB2312"), "other page\r\n");
     editor()->setWholeText(QStringLiteral("typed"));
-    appState().pjtitle = QStringLiteral("改过");
+    m_fx.window()->state().setPjtitle(QStringLiteral("改过"));
 
     m_fx.prompts().expectAskSave(choice);
     if (choice == Choice::Save)
@@ -627,7 +626,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     QVERIFY(m_fx.prompts().shown().first().text.contains(QStringLiteral("保存")));
     QCOMPARE(readFile(this->path("s.pgw")), saveDialogsAnswered ? QByteArray("typed\r\n") : QByteArray("<missing>"));
     // New sets ars back to false after the save it asked for.
-    QCOMPARE(appState().ars, saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
+    QCOMPARE(m_fx.window()->state().ars(), saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
 
     QString expectedText = QStringLiteral("typed");
     if (goesOn && path == QLatin1String("new"))
@@ -638,7 +637,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     const bool ends = path == QLatin1String("close") || path == QLatin1String("exit");
     QCOMPARE(m_fx.ended(), ends && goesOn ? 1 : 0);
     if (!goesOn)
-        QCOMPARE(appState().pjtitle, QStringLiteral("改过"));
+        QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("改过"));
 
     // Once the question is answered, unchanged work goes without one.
     if (goesOn && !ends) {
@@ -654,10 +653,10 @@ void TestProjectCommands::exportStartValues() {
     trigger("mMakeHtml");
     QCOMPARE(readFile(html), "<html>\r<meta http-equiv=Content-Type content=text/html;charset=GB2312>\r<title>" +
                                  QByteArray::fromHex("d0c2b9a4b3cc") + "</title>\r\r</html>\r\n");
-    const AppState &state = appState();
-    QCOMPARE(state.pjtitle, newTitle);
-    QVERIFY(!state.ars);
-    QVERIFY(state.projectPath.isEmpty() && state.pagePath.isEmpty());
+    const AppState &state = m_fx.window()->state();
+    QCOMPARE(state.pjtitle(), newTitle);
+    QVERIFY(!state.ars());
+    QVERIFY(state.projectPath().isEmpty() && state.pagePath().isEmpty());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
@@ -671,8 +670,8 @@ void TestProjectCommands::exportDeclaresAndUsesCharset_data() {
 void TestProjectCommands::exportDeclaresAndUsesCharset() {
     QFETCH(QString, charset);
     QFETCH(QByteArray, bytes);
-    appState().charset = charset;
-    appState().pjtitle = QStringLiteral("t");
+    m_fx.window()->state().setCharset(charset);
+    m_fx.window()->state().setPjtitle(QStringLiteral("t"));
     editor()->setWholeText(QStringLiteral("中文€😀"));
     const QString html = path(QStringLiteral("out.html"));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
@@ -721,7 +720,7 @@ void TestProjectCommands::browserRunThenTabSwitch() {
     setProgramFolderForTesting(folder);
     const QString bin = folder + QStringLiteral("/bin.html");
     editor()->setWholeText(QStringLiteral("<p>中文</p>"));
-    appState().charset = QStringLiteral("UTF-8");
+    m_fx.window()->state().setCharset(QStringLiteral("UTF-8"));
     trigger("mRunInIE");
     QCOMPARE(readFile(bin), QByteArray("<html>\r<meta http-equiv=Content-Type content=text/html;charset=UTF-8>\r"
                                        "<title>") +

@@ -1,6 +1,6 @@
-#include "project/projectfiles.h"
-#include "project/wrappage.h"
-#include "support/testmain.h"
+#include "base/project/projectfiles.h"
+#include "base/project/wrappage.h"
+#include "support/basetestmain.h"
 
 using ProjectFiles::ProjectRecord;
 
@@ -169,5 +169,5 @@ void TestProjectFiles::documentBytes() {
     QCOMPARE(::documentBytes(QStringLiteral("中文€"), charset), bytes);
 }
 
-PAGORA_TEST_MAIN(TestProjectFiles)
+PAGORA_BASE_TEST_MAIN(TestProjectFiles)
 #include "tst_projectfiles.moc"

@@ -1,9 +1,9 @@
-#include "app/appstate.h"
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/twips.h"
-#include "project/frmzf.h"
-#include "project/projectcontroller.h"
+#include "base/app/appstate.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/twips.h"
+#include "gui/project/frmzf.h"
+#include "gui/project/projectcontroller.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -54,7 +54,6 @@ private:
 
 void TestProjectProperties::init() {
     MainWindowSetup setup;
-    setup.freshState = true;
     m_fx.setUp(setup);
 }
 
@@ -100,7 +99,7 @@ void TestProjectProperties::titlePrompt() {
     activateProperty(0);
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.prompts().shown().first().title, QString()); // the application title
-    QCOMPARE(appState().pjtitle, title);
+    QCOMPARE(m_fx.window()->state().pjtitle(), title);
     QCOMPARE(m_fx.window()->windowTitle(), caption);
     QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
@@ -149,7 +148,7 @@ void TestProjectProperties::okWithoutChoiceDoesNothing() {
     buttonCaptioned(window, QStringLiteral("确定"))->click();
     QVERIFY(m_fx.prompts().shown().isEmpty());
     QVERIFY(window->isVisible());
-    QCOMPARE(appState().charset, QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("GB2312"));
 }
 
 void TestProjectProperties::choiceTakenOnOk_data() {
@@ -164,7 +163,7 @@ void TestProjectProperties::choiceTakenOnOk_data() {
 void TestProjectProperties::choiceTakenOnOk() {
     QFETCH(QString, option);
     QFETCH(QString, charset);
-    appState().charset = QStringLiteral("other");
+    m_fx.window()->state().setCharset(QStringLiteral("other"));
     const QString text = m_fx.window()->editor()->wholeText();
     QPointer<FrmZF> window = openEncodingWindow();
     QVERIFY(window);
@@ -176,7 +175,7 @@ void TestProjectProperties::choiceTakenOnOk() {
     VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);
     QVERIFY(!controller()->encodingWindow());
-    QCOMPARE(appState().charset, charset);
+    QCOMPARE(m_fx.window()->state().charset(), charset);
     QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
     // The next export declares the chosen name.
@@ -208,7 +207,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
         buttonCaptioned(first, closeBy)->click();
     }
     QTRY_VERIFY(!first);
-    appState().charset = QStringLiteral("GB2312");
+    m_fx.window()->state().setCharset(QStringLiteral("GB2312"));
 
     // A new opening shows nothing chosen, yet 确定 takes the earlier choice.
     FrmZF *second = openEncodingWindow();
@@ -216,7 +215,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
     QVERIFY(!second->utf8Option()->isChecked() && !second->gb2312Option()->isChecked());
     m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
     buttonCaptioned(second, QStringLiteral("确定"))->click();
-    QCOMPARE(appState().charset, QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
 }
 
 void TestProjectProperties::cancelKeepsCharset() {
@@ -225,7 +224,7 @@ void TestProjectProperties::cancelKeepsCharset() {
     window->utf8Option()->click();
     buttonCaptioned(window, QStringLiteral("取消"))->click();
     QTRY_VERIFY(!window);
-    QCOMPARE(appState().charset, QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("GB2312"));
 }
 
 PAGORA_TEST_MAIN(TestProjectProperties)

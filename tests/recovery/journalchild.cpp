@@ -2,10 +2,10 @@
 // "ready" once the page is in, and "journaled <k>" each time a journal with the first k edits is
 // complete on disk. Edit k appends journalEdit(k) to journalBase().
 // Usage: pagora_journalchild <recovery folder> <megabytes>
-#include "app/codeeditor.h"
+#include "base/recovery/journalwriter.h"
+#include "gui/app/codeeditor.h"
+#include "gui/recovery/pagejournal.h"
 #include "journalcontents.h"
-#include "recovery/journalwriter.h"
-#include "recovery/pagejournal.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recovery/journalfile.h"
+#include "base/recovery/journalfile.h"
 
 #include <QString>
 

@@ -1,18 +1,18 @@
-#include "app/appstate.h"
-#include "app/atomicfile.h"
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/programfolder.h"
-#include "app/textcodec.h"
+#include "base/app/appstate.h"
+#include "base/app/atomicfile.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "base/recovery/journalfile.h"
+#include "base/recovery/journalwriter.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/library/frmmyyuju.h"
+#include "gui/library/librarycontroller.h"
+#include "gui/recovery/frmrecover.h"
+#include "gui/recovery/pagejournal.h"
+#include "gui/recovery/recoverycontroller.h"
+#include "gui/recovery/statementjournal.h"
 #include "journalcontents.h"
-#include "library/frmmyyuju.h"
-#include "library/librarycontroller.h"
-#include "recovery/frmrecover.h"
-#include "recovery/journalfile.h"
-#include "recovery/journalwriter.h"
-#include "recovery/pagejournal.h"
-#include "recovery/recoverycontroller.h"
-#include "recovery/statementjournal.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -136,7 +136,6 @@ void TestRecovery::journalLifecycle_data() {
 void TestRecovery::journalLifecycle() {
     QFETCH(QString, ending);
     MainWindowSetup setup;
-    setup.freshState = true;
     m_fx.setUp(setup);
     QCOMPARE(journals(folder()), QStringList());
     type(QStringLiteral("<p>新的一行</p>"));
@@ -202,7 +201,6 @@ void TestRecovery::statementWindowJournal() {
 // offered one after another.
 void TestRecovery::offeredAtStart() {
     MainWindowSetup setup;
-    setup.freshState = true;
     m_fx.setUp(setup);
     QVERIFY(QDir().mkpath(folder()));
     auto put = [this](const QString &name, const QByteArray &bytes, int age) {
@@ -262,9 +260,9 @@ void TestRecovery::offeredAtStart() {
     QCOMPARE(editor->wholeText(), QString::fromUtf8(pageText));
     QVERIFY(editor->isModified());
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("旧工程 - Pagora2 "));
-    QCOMPARE(appState().pagePath, QStringLiteral("/p/页面.pgw"));
-    QCOMPARE(appState().projectPath, QStringLiteral("/p/工程.pgj"));
-    QCOMPARE(appState().charset, QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.window()->state().pagePath(), QStringLiteral("/p/页面.pgw"));
+    QCOMPARE(m_fx.window()->state().projectPath(), QStringLiteral("/p/工程.pgj"));
+    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
     QCOMPARE(list->topLevelItemCount(), 2);
 
     // 恢复 the statements: applied to the file as it is now.
@@ -336,7 +334,6 @@ void TestRecovery::killedWhileJournaling() {
 
     // The next start offers it, and 恢复 puts exactly that text into the editor.
     MainWindowSetup setup;
-    setup.freshState = true;
     m_fx.setUp(setup);
     setRecoveryFolderForTesting(dir.path());
     RecoveryController *recovery = m_fx.window()->recoveryController();

@@ -2,9 +2,9 @@
 // way the Save command writes a page file, until it is killed. Prints "ready" before the first
 // save and "saved" after each one.
 // Usage: pagora_savechild <page file> <megabytes>
-#include "app/atomicfile.h"
+#include "base/app/atomicfile.h"
+#include "base/project/projectfiles.h"
 #include "pagecontents.h"
-#include "project/projectfiles.h"
 
 #include <cstdio>
 #include <cstdlib>

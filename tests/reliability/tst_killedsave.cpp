@@ -1,6 +1,6 @@
+#include "base/project/projectfiles.h"
 #include "pagecontents.h"
-#include "project/projectfiles.h"
-#include "support/testmain.h"
+#include "support/basetestmain.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -68,5 +68,5 @@ void TestKilledSave::killedAtRandomMoments() {
     QVERIFY2(sawOld > 0 && sawNew > 0, context);
 }
 
-PAGORA_TEST_MAIN(TestKilledSave)
+PAGORA_BASE_TEST_MAIN(TestKilledSave)
 #include "tst_killedsave.moc"

@@ -1,12 +1,12 @@
-#include "app/appstate.h"
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/programfolder.h"
-#include "app/textcodec.h"
-#include "library/frmmyyuju.h"
-#include "library/librarycontroller.h"
-#include "library/statementstore.h"
-#include "project/projectfiles.h"
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "base/library/statementstore.h"
+#include "base/project/projectfiles.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/library/frmmyyuju.h"
+#include "gui/library/librarycontroller.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -57,7 +57,6 @@ private:
 
 void TestLargeInputs::init() {
     MainWindowSetup setup;
-    setup.freshState = true;
     setup.show = false;
     m_fx.setUp(setup);
 }
@@ -90,7 +89,7 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
         QVERIFY2(told.text.contains(pgw) && told.text.contains(QChar(0xFFFD)), qPrintable(told.text));
         m_fx.prompts().clear();
     }
-    QCOMPARE(appState().pjtitle, QStringLiteral("大页面"));
+    QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("大页面"));
     QVERIFY(!m_fx.window()->editor()->isModified());
 
     // Open leaves ars as it was (false here), so Save asks for both files again.

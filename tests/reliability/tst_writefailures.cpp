@@ -1,11 +1,11 @@
-#include "app/appstate.h"
-#include "app/codeeditor.h"
-#include "app/frmmain.h"
-#include "app/programfolder.h"
-#include "app/textcodec.h"
-#include "library/frmmyyuju.h"
-#include "library/librarycontroller.h"
-#include "project/projectfiles.h"
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "base/project/projectfiles.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/library/frmmyyuju.h"
+#include "gui/library/librarycontroller.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -100,7 +100,6 @@ void TestWriteFailures::initTestCase() {
 
 void TestWriteFailures::init() {
     MainWindowSetup setup;
-    setup.freshState = true;
     setup.recordLaunches = true;
     setup.show = false;
     m_fx.setUp(setup);
@@ -163,19 +162,21 @@ void TestWriteFailures::projectCommands() {
     QVERIFY(writeFile(binHtmlPath(), "old preview\r\n"));
     const QMap<QString, QByteArray> before = snapshot(m_fx.dir().path());
 
-    AppState &state = appState();
-    state.ars = ars;
-    state.projectPath = path(QStringLiteral("old.pgj"));
-    state.pagePath = path(QStringLiteral("old.pgw"));
-    state.pjtitle = bigTitle ? textPastTheLimit(QStringLiteral("标题")) : QStringLiteral("旧");
-    state.charset = QStringLiteral("UTF-8");
-    m_fx.window()->applyCaption(false);
+    AppState &state = m_fx.window()->state();
+    state.setArs(ars);
+    state.setProjectPath(path(QStringLiteral("old.pgj")));
+    state.setPagePath(path(QStringLiteral("old.pgw")));
+    state.setPjtitle(bigTitle ? textPastTheLimit(QStringLiteral("标题")) : QStringLiteral("旧"));
+    state.setCharset(QStringLiteral("UTF-8"));
     const QString caption = m_fx.window()->windowTitle();
     const QString text =
         bigTitle ? QStringLiteral("<p>新</p>") : textPastTheLimit(QStringLiteral("<p>新页面€</p>\r\n"));
     m_fx.window()->editor()->setWholeText(text);
     m_fx.window()->editor()->setModified(true);
-    const AppState stateBefore = state;
+    const struct {
+        bool ars;
+        QString projectPath, pagePath, pjtitle, charset;
+    } stateBefore{state.ars(), state.projectPath(), state.pagePath(), state.pjtitle(), state.charset()};
 
     if (answers == QLatin1String("other"))
         m_fx.prompts()
@@ -213,11 +214,11 @@ void TestWriteFailures::projectCommands() {
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
 
     // Nothing claims success: the project is as it was, still unsaved, and no browser started.
-    QCOMPARE(state.ars, stateBefore.ars);
-    QCOMPARE(state.projectPath, stateBefore.projectPath);
-    QCOMPARE(state.pagePath, stateBefore.pagePath);
-    QVERIFY(state.pjtitle == stateBefore.pjtitle);
-    QCOMPARE(state.charset, stateBefore.charset);
+    QCOMPARE(state.ars(), stateBefore.ars);
+    QCOMPARE(state.projectPath(), stateBefore.projectPath);
+    QCOMPARE(state.pagePath(), stateBefore.pagePath);
+    QVERIFY(state.pjtitle() == stateBefore.pjtitle);
+    QCOMPARE(state.charset(), stateBefore.charset);
     QVERIFY(m_fx.window()->windowTitle() == caption);
     QVERIFY(m_fx.window()->editor()->wholeText() == text);
     QVERIFY(m_fx.window()->editor()->isModified());

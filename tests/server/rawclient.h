@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/textcodec.h"
+#include "base/app/textcodec.h"
 
 // A bare HTTP client for the server tests: sends bytes exactly as given (unescaped bytes of an
 // older client included) and keeps everything the server sent until it closed the connection.

@@ -1,5 +1,5 @@
-#include "account/frmlogin.h"
-#include "app/appstate.h"
+#include "base/app/appstate.h"
+#include "gui/account/frmlogin.h"
 #include "rawclient.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
@@ -32,6 +32,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_server;
+    AppState m_state;
     QByteArray m_log;
     quint16 m_port = 0;
 };
@@ -49,7 +50,7 @@ void TestServerLogin::initTestCase() {
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QTRY_VERIFY_WITH_TIMEOUT(listening.match(QString::fromUtf8(m_log)).hasMatch(), 30000);
     m_port = quint16(listening.match(QString::fromUtf8(m_log)).captured(1).toUInt());
-    appState().serverBase = QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+    m_state.setServerBase(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
 }
 
 void TestServerLogin::cleanupTestCase() {
@@ -63,7 +64,7 @@ void TestServerLogin::press(const QString &caption, const QString &user, const Q
                             const QString &message) {
     ScriptedPrompts prompts;
     prompts.expectMessage(message);
-    QPointer<FrmLogin> window = new FrmLogin;
+    QPointer<FrmLogin> window = new FrmLogin(m_state);
     window->show();
     window->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(user);
     window->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(password);
@@ -85,12 +86,12 @@ void TestServerLogin::signInAndRegister() {
     const QString password = QStringLiteral("密码 &=#+1");
     press(QStringLiteral("注册"), user, password, QStringLiteral("注册成功！"));
     press(QStringLiteral("注册"), user, QStringLiteral("another1"), QStringLiteral("用户名重复！"));
-    appState().signedIn = false;
+    m_state.setSignedIn(false);
     press(QStringLiteral("登录"), user, password + QLatin1Char('x'), QStringLiteral("用户名不存在或密码错误！"));
-    QVERIFY(!appState().signedIn);
+    QVERIFY(!m_state.signedIn());
     press(QStringLiteral("登录"), user, password, QStringLiteral("登录成功！"));
-    QVERIFY(appState().signedIn);
-    QCOMPARE(appState().userName, user);
+    QVERIFY(m_state.signedIn());
+    QCOMPARE(m_state.userName(), user);
 }
 
 void TestServerLogin::legacyClient() {

@@ -1,6 +1,6 @@
 #include "serverprotocol.h"
 
-#include "app/textcodec.h"
+#include "base/app/textcodec.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "support/mainwindowfixture.h"
 
-#include "app/appstate.h"
-#include "app/programfolder.h"
-#include "recovery/journalwriter.h"
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/recovery/journalwriter.h"
 
 #include <QDir>
 #include <QtTest>
@@ -20,8 +20,6 @@ void MainWindowFixture::setUp(const MainWindowSetup &setup) {
     m_launcher.reset();
     if (setup.recordLaunches)
         m_launcher = std::make_unique<RecordingLauncher>();
-    if (setup.freshState)
-        appState() = AppState();
     m_window = std::make_unique<FrmMain>();
     m_ended = 0;
     m_window->setEndProgram([this] { ++m_ended; });

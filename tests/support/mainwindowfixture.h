@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmmain.h"
+#include "gui/app/frmmain.h"
 #include "support/recordinglauncher.h"
 #include "support/scriptedprompts.h"
 
@@ -10,7 +10,6 @@
 
 // How a test wants its main window prepared.
 struct MainWindowSetup {
-    bool freshState = false;     // start from the state of a fresh process
     bool recordLaunches = false; // record what would be opened or started
     bool show = true;            // show the window and wait until it is exposed
     QString programSubfolder;    // the program folder inside the temporary folder; empty: the folder itself

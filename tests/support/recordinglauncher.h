@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/launcher.h"
+#include "gui/app/launcher.h"
 
 #include <QList>
 #include <QStringList>

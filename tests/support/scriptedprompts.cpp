@@ -1,6 +1,7 @@
 #include "scriptedprompts.h"
 
-#include "app/appstate.h"
+#include "base/app/appstate.h"
+#include "gui/app/qtprompts.h"
 
 ScriptedPrompts::ScriptedPrompts() {
     setPrompts(this);

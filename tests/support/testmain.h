@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/startup.h"
+#include "base/app/programfolder.h"
+#include "gui/app/startup.h"
 
 #include <QApplication>
 #include <QStandardPaths>

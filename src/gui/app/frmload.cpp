@@ -1,0 +1,94 @@
+#include "frmload.h"
+
+#include "base/app/prompts.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/qtprompts.h"
+#include "gui/app/startup.h"
+#include "gui/app/twips.h"
+#include "gui/recovery/recoverycontroller.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("FrmLoad"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_endProgram = [] { QCoreApplication::exit(1); };
+    setFixedSize(twipsSize(5055, 3255));
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setGeometry(twipsRect(0, 0, 5055, 3255));
+    picture->setAutoFillBackground(true);
+    QPalette background = picture->palette();
+    background.setColor(QPalette::Window, QColor(224, 224, 224));
+    picture->setPalette(background);
+
+    auto *title = new QLabel(QStringLiteral("Pagora网页编辑器"), picture);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setFont(uiFont(18, true));
+    title->move(twips(840), twips(960));
+    title->adjustSize();
+
+    auto *build = new QLabel(QStringLiteral("Build 2600"), picture);
+    build->setObjectName(QStringLiteral("Label2"));
+    build->setFont(uiFont(10.5));
+    QPalette grey = build->palette();
+    grey.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
+    build->setPalette(grey);
+    build->move(twips(1200), twips(1560));
+    build->adjustSize();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(2000);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &FrmLoad::timerFired);
+}
+
+void FrmLoad::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_timer->isActive() && !m_shown) {
+        m_timer->start();
+        // Build the main window (and start the browser engine) while the splash is up.
+        QTimer::singleShot(50, this, &FrmLoad::prepareMainWindow);
+    }
+}
+
+void FrmLoad::prepareMainWindow() {
+    if (m_main || m_shown)
+        return;
+    try {
+        m_main = new FrmMain;
+    } catch (...) {
+        // Reported when the timer fires, as every start-up failure is.
+    }
+}
+
+void FrmLoad::timerFired() {
+    m_timer->stop();
+    try {
+        if (!m_main)
+            m_main = new FrmMain;
+        m_main->load();
+        m_main->show();
+        m_shown = true;
+        // Work a crashed copy left behind is offered once the main window is up.
+        RecoveryController *recovery = m_main->recoveryController();
+        QTimer::singleShot(0, recovery, [recovery] { recovery->offerRecovery(); });
+    } catch (const ControlLoadError &) {
+        prompts().message(QStringLiteral("控件加载错误！"), Prompts::Critical);
+        m_endProgram();
+        return;
+    } catch (...) {
+        m_endProgram();
+        return;
+    }
+    close();
+}

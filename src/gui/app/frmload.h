@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "gui/app/frmmain.h"
+class QTimer;
+
+// The splash window (FrmLoad). It prepares the main window while it is shown, and 2000 ms
+// after it appears it shows the main window and goes away for good.
+class FrmLoad : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmLoad(QWidget *parent = nullptr);
+
+    QTimer *timer() const { return m_timer; }
+    // The main window it opened (null before the timer fired).
+    FrmMain *mainWindow() const { return m_shown ? m_main.data() : nullptr; }
+    // What a start-up failure does to end the program; tests replace it.
+    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void prepareMainWindow();
+    void timerFired();
+
+    QTimer *m_timer = nullptr;
+    QPointer<FrmMain> m_main;
+    bool m_shown = false;
+    std::function<void()> m_endProgram;
+};

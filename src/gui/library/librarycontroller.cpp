@@ -1,0 +1,82 @@
+#include "librarycontroller.h"
+
+#include "base/app/programfolder.h"
+#include "base/app/prompts.h"
+#include "gui/app/qtprompts.h"
+#include "base/library/statementstore.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/singlewindow.h"
+#include "gui/library/frmmyyuju.h"
+
+#include <QDir>
+
+LibraryController::LibraryController(FrmMain *window) : QObject(window), m_window(window) {}
+
+LibraryController::~LibraryController() {
+    delete m_library;
+}
+
+FrmMyYuJu *LibraryController::libraryWindow() const {
+    return m_library;
+}
+
+void LibraryController::showLibrary() {
+    showOnce(
+        m_library,
+        [this] {
+            // Top-level and without an owner: the main window stays usable while it is open.
+            auto *library = new FrmMyYuJu;
+            connect(library, &FrmMyYuJu::insertRequested, m_window, &FrmMain::insertAfterSelection);
+            return library;
+        },
+        [this](FrmMyYuJu *library) {
+            library->load();
+            emit libraryOpened(library);
+        });
+}
+
+bool LibraryController::prepareToExit() {
+    if (!m_library)
+        return true;
+    // The program must not end with the list lost unasked, nor keep the user from ending it.
+    for (;;) {
+        const QString error = m_library->trySave();
+        if (error.isEmpty())
+            break;
+        const QString text =
+            QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n\n"
+                           "重试：再次写入该文件。\n"
+                           "另存为...：把语句列表写入您选择的另一个文件。\n"
+                           "放弃更改并退出：本次打开“我的语句”后新建和删除的语句将全部丢失，无法找回。")
+                .arg(QDir::toNativeSeparators(favDatPath()), error);
+        const int choice = prompts().choose(
+            text, {QStringLiteral("重试"), QStringLiteral("另存为..."), QStringLiteral("放弃更改并退出")},
+            Prompts::Critical);
+        if (choice == 0)
+            continue;
+        if (choice == 1) {
+            if (!saveListAs())
+                continue;
+            break;
+        }
+        if (choice == 2)
+            break;
+        return false;
+    }
+    m_library->closeWithoutSaving();
+    // Deleted later; a window that is already closed must not be shown again.
+    m_library = nullptr;
+    return true;
+}
+
+bool LibraryController::saveListAs() {
+    const QString path = prompts().savePath(QStringLiteral("savefav"), DialogFilter::statements);
+    if (path.isEmpty())
+        return false;
+    const QString error = StatementStore::writeFile(path, m_library->statements());
+    if (error.isEmpty())
+        return true;
+    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), error),
+                      Prompts::Critical);
+    return false;
+}

@@ -1,0 +1,364 @@
+#include "projectcontroller.h"
+
+#include "base/app/appstate.h"
+#include "base/app/atomicfile.h"
+#include "base/app/programfolder.h"
+#include "base/app/textcodec.h"
+#include "base/project/projectfiles.h"
+#include "base/project/wrappage.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/app/launcher.h"
+#include "gui/app/qtprompts.h"
+#include "gui/app/singlewindow.h"
+#include "gui/project/frmzf.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString projectDialog = QStringLiteral("saveproject");
+const QString pageDialog = QStringLiteral("savepgw");
+const QString exportDialog = QStringLiteral("opensave");
+
+// The largest project or page file Open reads. The editor holds the page as UTF-8 (up to 1.5 times the
+// GB18030 bytes) and reading briefly needs several times that, so 256 MiB keeps a page well
+// inside a desktop's memory and far below the converter's own limit of 512 MiB per call.
+constexpr qint64 maxFileBytes = qint64(256) << 20;
+
+// Shows the busy cursor while a file is read or written.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Why a file cannot be read, in words, or empty when it is a regular file of a size the
+// editor can take.
+QString fileProblem(const struct stat &info) {
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("这是一个文件夹，不是文件");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("这不是普通文件（而是设备、管道或套接字）");
+    if (info.st_size > maxFileBytes) {
+        const QLocale locale(QLocale::Chinese, QLocale::China);
+        // Both in bytes as well: just above the limit both round to the same size.
+        return QStringLiteral("文件大小为 %1（%2 字节），超过了可打开的上限 %3（%4 字节）")
+            .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
+                 locale.toString(qint64(info.st_size)),
+                 locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
+                 locale.toString(maxFileBytes));
+    }
+    return {};
+}
+
+QString systemReason(int error) {
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("没有读取权限");
+    return qt_error_string(error);
+}
+
+enum class FileOpen { Opened, Missing, Unreadable };
+
+// Opens a project or page file for reading only if it is a regular file within the size limit.
+// It is opened without blocking and checked again on the open descriptor, so a FIFO or device
+// put in its place in between cannot hang or flood the program.
+FileOpen openRegularFile(QFile &file, QString &reason) {
+    const QString path = file.fileName();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileOpen::Missing;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return FileOpen::Missing;
+        reason = systemReason(error);
+        return FileOpen::Unreadable;
+    }
+    reason = fileProblem(st);
+    if (!reason.isEmpty())
+        return FileOpen::Unreadable;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return FileOpen::Missing;
+        reason = systemReason(error);
+        return FileOpen::Unreadable;
+    }
+    if (::fstat(fd, &st) != 0) {
+        reason = systemReason(errno);
+        ::close(fd);
+        return FileOpen::Unreadable;
+    }
+    reason = fileProblem(st);
+    if (!reason.isEmpty()) {
+        ::close(fd);
+        return FileOpen::Unreadable;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        return FileOpen::Unreadable;
+    }
+    return FileOpen::Opened;
+}
+
+// Reads a whole project file; an empty error text on success.
+QString readWholeFile(const QString &path, QByteArray &bytes) {
+    QFile file(path);
+    QString reason;
+    switch (openRegularFile(file, reason)) {
+    case FileOpen::Missing:
+        return qt_error_string(ENOENT);
+    case FileOpen::Unreadable:
+        return reason;
+    case FileOpen::Opened:
+        break;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+ProjectController::ProjectController(FrmMain *window, AppState &state)
+    : QObject(window), m_window(window), m_state(state) {}
+
+ProjectController::~ProjectController() {
+    delete m_encodingWindow.data();
+}
+
+bool ProjectController::askBothPaths(Paths &paths) {
+    paths.project = prompts().savePath(projectDialog, DialogFilter::project);
+    paths.page = prompts().savePath(pageDialog, DialogFilter::page);
+    return !paths.project.isEmpty() && !paths.page.isEmpty();
+}
+
+bool ProjectController::writeFile(const QString &path, QByteArrayView bytes) {
+    QString error;
+    {
+        BusyCursor busy;
+        error = writeFileAtomically(path, bytes);
+    }
+    if (error.isEmpty())
+        return true;
+    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(path, error), Prompts::Critical);
+    return false;
+}
+
+bool ProjectController::writeBothFiles(const Paths &paths) {
+    const AppState &state = m_state;
+    if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_window->editor()->wholeText())))
+        return false;
+    return writeFile(paths.project, ProjectFiles::projectFileBytes({state.pjtitle(), state.charset(), paths.page}));
+}
+
+bool ProjectController::saveProject() {
+    AppState &state = m_state;
+    Paths paths{state.projectPath(), state.pagePath()};
+    if (!state.ars() && !askBothPaths(paths))
+        return false;
+    if (!writeBothFiles(paths))
+        return false;
+    state.setProjectPath(paths.project);
+    state.setPagePath(paths.page);
+    state.setArs(true);
+    m_window->editor()->setModified(false);
+    return true;
+}
+
+bool ProjectController::saveProjectAs() {
+    Paths paths;
+    if (!askBothPaths(paths) || !writeBothFiles(paths))
+        return false;
+    AppState &state = m_state;
+    state.setProjectPath(paths.project);
+    state.setPagePath(paths.page);
+    m_window->editor()->setModified(false);
+    return true;
+}
+
+void ProjectController::newProject() {
+    AppState &state = m_state;
+    if (state.ars()) {
+        // The current project is saved under the names chosen now.
+        Paths paths;
+        if (!askBothPaths(paths) || !writeBothFiles(paths))
+            return;
+        state.setProjectPath(paths.project);
+        state.setPagePath(paths.page);
+        state.setPjtitle(AppText::newProjectTitle);
+    } else {
+        if (!confirmDiscardChanges())
+            return;
+        state.setPjtitle(AppText::newProjectTitle, AppState::Caption::WithVersionLabel);
+    }
+    state.setCharset(AppText::defaultCharset);
+    m_window->editor()->setWholeText(QString());
+    m_window->editor()->setModified(false);
+    state.setArs(false);
+}
+
+void ProjectController::openProject() {
+    if (!confirmDiscardChanges())
+        return;
+    const QString path = prompts().openPath(projectDialog, DialogFilter::project);
+    if (path.isEmpty())
+        return;
+
+    // Nothing changes unless the project file gives all three records.
+    QByteArray bytes;
+    QString error;
+    {
+        BusyCursor busy;
+        error = readWholeFile(path, bytes);
+    }
+    if (!error.isEmpty()) {
+        prompts().message(QStringLiteral("无法读取工程文件 %1：%2").arg(path, error), Prompts::Critical);
+        return;
+    }
+    const ProjectFiles::ProjectReadResult project = ProjectFiles::readProjectFile(bytes);
+    if (!project.ok) {
+        prompts().message(QStringLiteral("无法打开工程文件 %1：%2").arg(path, project.error), Prompts::Critical);
+        return;
+    }
+
+    // The page is checked before anything changes: a page that is there but cannot be read
+    // leaves the editor, the caption and the project as they were.
+    const QString pagePath = project.record.pagePath;
+    QFile file(pagePath);
+    QString reason;
+    const FileOpen opened = openRegularFile(file, reason);
+    if (opened == FileOpen::Unreadable) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, reason), Prompts::Critical);
+        return;
+    }
+
+    // A missing page still opens the project: its title, character set and paths take effect.
+    AppState &state = m_state;
+    state.setPjtitle(project.record.title);
+    state.setCharset(project.record.charset);
+    state.setPagePath(pagePath);
+    state.setProjectPath(path);
+    if (opened == FileOpen::Missing) {
+        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+        return;
+    }
+
+    // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
+    // by piece straight into the editor, so a large page is never held whole as bytes and as text
+    // at once; the window keeps painting meanwhile, but takes no input until the page is in.
+    // Keeping the old text as well would double the memory a large page needs, and the user has
+    // already let it go; so a read that fails half-way leaves the part read so far, not marked as
+    // modified (the file on disk is the whole page), and the message says the page is incomplete.
+    CodeEditor *editor = m_window->editor();
+    bool hadErrors = false;
+    {
+        BusyCursor busy;
+        editor->beginLoad();
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        bool reserved = false;
+        const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
+            editor->appendLoaded(piece);
+            if (!reserved) {
+                // Size the editor once from how much the first piece grew when converted.
+                const double growth = double(editor->length()) / double(qMax<qint64>(1, file.pos()));
+                editor->reserve(qint64(double(file.size()) * growth * 1.05));
+                reserved = true;
+            }
+            if (sincePaint.elapsed() > 250) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sincePaint.restart();
+            }
+        });
+        if (!read.ok)
+            error = read.error;
+        hadErrors = read.hadErrors;
+        editor->endLoad();
+    }
+    if (!error.isEmpty()) {
+        prompts().message(QStringLiteral("读取页面文件 %1 时出错：%2\n编辑器中的页面不完整，只有出错前读出的部分；"
+                                         "请不要保存，以免用不完整的页面替换该文件。")
+                              .arg(pagePath, error),
+                          Prompts::Critical);
+        return;
+    }
+    if (hadErrors)
+        prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
+                                         "如果保存此页面，这些字节将以替换字符保存。")
+                              .arg(pagePath),
+                          Prompts::Exclamation);
+}
+
+void ProjectController::exportPage() {
+    const QString path = prompts().savePath(exportDialog, DialogFilter::html);
+    if (path.isEmpty())
+        return;
+    const AppState &state = m_state;
+    const QString document = wrapPage(state.pjtitle(), state.charset(), m_window->editor()->wholeText());
+    writeFile(path, documentBytes(document, state.charset()));
+}
+
+void ProjectController::runInBrowser() {
+    const AppState &state = m_state;
+    const QString path = binHtmlPath();
+    const QString document = wrapPage(state.pjtitle(), state.charset(), m_window->editor()->wholeText());
+    if (!writeFile(path, documentBytes(document, state.charset())))
+        return;
+    // Opened by the desktop's handler for HTML files: no command line, so no path can run as one.
+    if (!launcher().openUrl(QUrl::fromLocalFile(path)))
+        prompts().message(QStringLiteral("无法在浏览器中打开 %1").arg(path), Prompts::Exclamation);
+}
+
+void ProjectController::propertyActivated(const QString &item) {
+    if (item == QStringLiteral("标题"))
+        askTitle();
+    else if (item == QStringLiteral("字符编码"))
+        showEncodingWindow();
+}
+
+void ProjectController::askTitle() {
+    AppState &state = m_state;
+    const QString answer = prompts().inputText(QStringLiteral("请输入工程标题"));
+    // An empty answer (also a cancelled prompt) keeps the old title and caption.
+    if (answer.isEmpty())
+        return;
+    state.setPjtitle(answer);
+}
+
+void ProjectController::showEncodingWindow() {
+    showOnce(m_encodingWindow, [this] { return new FrmZF(m_state, &m_chosenCharset); });
+}
+
+bool ProjectController::confirmDiscardChanges() {
+    if (!m_window->editor()->isModified())
+        return true;
+    switch (prompts().askSaveChanges(QStringLiteral("当前页面已修改，是否保存？"))) {
+    case Prompts::SaveChoice::Save:
+        return saveProject();
+    case Prompts::SaveChoice::Discard:
+        emit changesDiscarded();
+        return true;
+    case Prompts::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}

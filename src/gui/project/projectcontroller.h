@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "gui/project/frmzf.h"
+
+class FrmMain;
+
+// Routes the project commands of the main window: files, properties, export and browser run.
+class ProjectController : public QObject {
+    Q_OBJECT
+public:
+    ProjectController(FrmMain *window, AppState &state);
+    // Closes the encoding window, which refers to the choice kept here.
+    ~ProjectController() override;
+
+    void newProject();
+    void openProject();
+    // Returns true when the project was written (false: cancelled or failed, and said so).
+    bool saveProject();
+    bool saveProjectAs();
+    void exportPage();
+    void runInBrowser();
+    // Double-click on the properties list, with the selected item's text.
+    void propertyActivated(const QString &item);
+    // Asks whether to save changed work before it would be lost; false when the user cancels.
+    bool confirmDiscardChanges();
+
+    // The encoding window while it is open.
+    FrmZF *encodingWindow() const { return m_encodingWindow; }
+
+signals:
+    // The user answered 不保存: the page's changes are given up.
+    void changesDiscarded();
+
+private:
+    struct Paths {
+        QString project;
+        QString page;
+    };
+    // Both save dialogs, the second even when the first was cancelled; false if either was.
+    bool askBothPaths(Paths &paths);
+    // Writes the page file, then the project file; false (the user told) when either failed.
+    bool writeBothFiles(const Paths &paths);
+    bool writeFile(const QString &path, QByteArrayView bytes);
+    void askTitle();
+    void showEncodingWindow();
+
+    FrmMain *m_window; // not owned
+    AppState &m_state;
+    QPointer<FrmZF> m_encodingWindow;
+    // The encoding window's last choice; kept here because it outlives each opening.
+    QString m_chosenCharset;
+};

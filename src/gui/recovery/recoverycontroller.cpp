@@ -1,0 +1,177 @@
+#include "recoverycontroller.h"
+
+#include "base/app/appstate.h"
+#include "base/app/programfolder.h"
+#include "base/app/prompts.h"
+#include "gui/app/qtprompts.h"
+#include "base/library/statementstore.h"
+#include "gui/app/codeeditor.h"
+#include "gui/app/frmmain.h"
+#include "gui/library/frmmyyuju.h"
+#include "gui/library/librarycontroller.h"
+#include "gui/project/projectcontroller.h"
+#include "gui/recovery/frmrecover.h"
+#include "gui/recovery/pagejournal.h"
+#include "gui/recovery/statementjournal.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QLockFile>
+
+namespace {
+
+JournalRecord describeProject(const AppState &state) {
+    JournalRecord record;
+    record.title = state.pjtitle();
+    record.charset = state.charset();
+    record.projectPath = state.projectPath();
+    record.pagePath = state.pagePath();
+    record.saved = state.ars();
+    return record;
+}
+
+FrmRecover::Entry entryFor(const JournalRecord &record) {
+    FrmRecover::Entry entry;
+    if (record.kind == JournalRecord::Kind::Page) {
+        entry.title = record.title.isEmpty() ? AppText::newProjectTitle : record.title;
+        entry.path = QDir::toNativeSeparators(record.pagePath);
+    } else {
+        entry.title = QStringLiteral("我的语句");
+        entry.path = QDir::toNativeSeparators(record.libraryPath);
+    }
+    entry.time = QLocale(QLocale::Chinese, QLocale::China).toString(record.time.toLocalTime(), QLocale::ShortFormat);
+    entry.firstLine = JournalFile::firstLine(record);
+    return entry;
+}
+
+} // namespace
+
+RecoveryController::RecoveryController(FrmMain *window)
+    : QObject(window), m_window(window),
+      m_page(new PageJournal(
+          window->editor(), [window] { return describeProject(window->state()); }, recoveryFolder(), this)),
+      m_statements(new StatementJournal(recoveryFolder(), this)) {
+    // 不保存: the user let the page go, so its journal goes too.
+    connect(window->projectController(), &ProjectController::changesDiscarded, m_page, &PageJournal::discard);
+    connect(window->libraryController(), &LibraryController::libraryOpened, m_statements, &StatementJournal::watch);
+}
+
+RecoveryController::~RecoveryController() {
+    delete m_recover.data();
+}
+
+void RecoveryController::endCleanly() {
+    m_page->release();
+    m_statements->release();
+    releaseOffered();
+}
+
+void RecoveryController::releaseOffered() {
+    // Journals still offered stay for the next start; only the locks go.
+    for (Offered &offered : m_offered)
+        offered.journal.lock.reset();
+    m_offered.clear();
+}
+
+void RecoveryController::offerRecovery() {
+    if (m_recover)
+        return;
+    QStringList damaged;
+    for (OrphanJournal &journal : claimOrphanJournals(recoveryFolder())) {
+        const JournalFile::Read read = JournalFile::readFile(journal.path);
+        if (!read.ok) {
+            damaged << QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(journal.path), read.error);
+            continue; // the lock goes with it; the file stays
+        }
+        m_offered.push_back({std::move(journal), read.record});
+    }
+    if (!damaged.isEmpty())
+        prompts().message(QStringLiteral("以下恢复文件已损坏或无法读取，无法恢复；文件已保留，未删除：\n") +
+                              damaged.join(QLatin1Char('\n')),
+                          Prompts::Exclamation);
+    if (m_offered.empty())
+        return;
+
+    m_recover = new FrmRecover;
+    for (const Offered &offered : m_offered)
+        m_recover->addEntry(entryFor(offered.record));
+    connect(m_recover, &FrmRecover::restoreRequested, this, &RecoveryController::restoreCurrent);
+    connect(m_recover, &FrmRecover::discardRequested, this, &RecoveryController::discardCurrent);
+    // Closed with entries left: they are offered again at the next start.
+    connect(m_recover, &QObject::destroyed, this, &RecoveryController::releaseOffered);
+    m_recover->show();
+    m_recover->raise();
+}
+
+void RecoveryController::restoreCurrent() {
+    if (m_offered.empty())
+        return;
+    Offered &offered = m_offered.front();
+    const bool done =
+        offered.record.kind == JournalRecord::Kind::Page ? restorePage(offered) : restoreStatements(offered);
+    if (!done)
+        return;
+    m_offered.pop_front();
+    if (m_recover)
+        m_recover->removeCurrent();
+}
+
+bool RecoveryController::restorePage(Offered &offered) {
+    // The page replaces the editor's text, so unsaved work there is asked about first.
+    if (!m_window->projectController()->confirmDiscardChanges())
+        return false;
+    const JournalRecord &record = offered.record;
+    AppState &state = m_window->state();
+    state.setPjtitle(record.title, AppState::Caption::TitleOnly);
+    state.setCharset(record.charset);
+    state.setProjectPath(record.projectPath);
+    state.setPagePath(record.pagePath);
+    state.setArs(record.saved);
+
+    // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
+    // and undoing it goes back to the empty page.
+    CodeEditor *editor = m_window->editor();
+    editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+    editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
+    editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
+    // No undo may bring the editor back to an "unmodified" state: that would drop the journal and
+    // let the program end without asking. A save point on a step that is then undone and replaced
+    // by the recovered text can never be reached again.
+    editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, 1UL, " ");
+    editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
+    editor->SendScintilla(QsciScintilla::SCI_UNDO);
+    // The journal it came from stays until the work is saved or let go.
+    m_page->adopt(offered.journal.path, std::move(offered.journal.lock));
+    editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(record.text.size()),
+                          record.text.constData());
+    editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0UL);
+    return true;
+}
+
+bool RecoveryController::restoreStatements(Offered &offered) {
+    // The window's additions and removals are applied to the statement file as it is now.
+    const QString error =
+        StatementStore::saveMerged(favDatPath(), favDatFallbackPath(), offered.record.base, offered.record.mine);
+    if (!error.isEmpty()) {
+        prompts().message(QStringLiteral("无法恢复语句列表：写入文件 %1 失败（%2）。恢复文件已保留。")
+                              .arg(QDir::toNativeSeparators(favDatPath()), error),
+                          Prompts::Critical);
+        return false;
+    }
+    removeJournal(offered.journal);
+    return true;
+}
+
+void RecoveryController::discardCurrent() {
+    if (m_offered.empty())
+        return;
+    const int choice = prompts().choose(QStringLiteral("确定要丢弃这份未保存的工作吗？丢弃后将无法找回。"),
+                                        {QStringLiteral("丢弃"), QStringLiteral("取消")}, Prompts::Exclamation);
+    if (choice != 0)
+        return;
+    removeJournal(m_offered.front().journal);
+    m_offered.pop_front();
+    if (m_recover)
+        m_recover->removeCurrent();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/recovery/journalfile.h"
+#include "base/recovery/journalwriter.h"
+#include "gui/recovery/frmrecover.h"
+
+#include <QObject>
+#include <QPointer>
+#include <deque>
+
+class FrmMain;
+class PageJournal;
+class StatementJournal;
+
+// Keeps journals of the unsaved page and statement list while the program runs, removes them at a
+// clean end, and at start offers back the work of a copy that ended without one.
+class RecoveryController : public QObject {
+    Q_OBJECT
+public:
+    explicit RecoveryController(FrmMain *window);
+    ~RecoveryController() override;
+
+    // Looks for journals that no running copy holds and offers them in FrmRecover; damaged ones
+    // are reported and kept.
+    void offerRecovery();
+    // The program ends cleanly: every journal of this copy goes.
+    void endCleanly();
+
+    PageJournal *pageJournal() const { return m_page; }
+    StatementJournal *statementJournal() const { return m_statements; }
+    FrmRecover *recoverWindow() const { return m_recover; }
+
+private:
+    struct Offered {
+        OrphanJournal journal;
+        JournalRecord record;
+    };
+    void restoreCurrent();
+    void discardCurrent();
+    bool restorePage(Offered &offered);
+    bool restoreStatements(Offered &offered);
+    void releaseOffered();
+
+    FrmMain *m_window; // not owned
+    PageJournal *m_page;
+    StatementJournal *m_statements;
+    QPointer<FrmRecover> m_recover;
+    std::deque<Offered> m_offered; // in the window's order
+};
