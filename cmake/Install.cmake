@@ -31,14 +31,15 @@ install(FILES ${pagora_packaging}/icons/${PAGORA_APP_ID}.svg DESTINATION ${CMAKE
 
 # Manual page and Debian changelog go in compressed, as Debian wants them; compressed while
 # configuring so that installing needs no build step beyond the executables.
-foreach(source pagora.1 changelog)
+foreach(source pagora.1 pagora-server.1 changelog)
     set(compressed ${CMAKE_CURRENT_BINARY_DIR}/packaging/${source}.gz)
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packaging)
     execute_process(COMMAND gzip -9 -n -c ${pagora_packaging}/${source} OUTPUT_FILE ${compressed}
         COMMAND_ERROR_IS_FATAL ANY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pagora_packaging}/${source})
 endforeach()
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/pagora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/pagora.1.gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/pagora-server.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz ${pagora_packaging}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pagora)
 

@@ -118,7 +118,7 @@ if $deb; then
     dpkg -x "$package" "$work/debroot"
     check_tree "$work/debroot/usr"
     run_installed "$work/debroot/usr"
-    lintian --no-tag-display-limit "$package" | tee "$work/lintian.log" || true
+    lintian --tag-display-limit 0 "$package" | tee "$work/lintian.log" || true
     ! grep -q '^E:' "$work/lintian.log" || fail "lintian reports errors"
 fi
 
