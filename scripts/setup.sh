@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pagora needs (only those missing), then configures and builds it.
-# Usage: scripts/setup.sh [build-folder] [extra cmake arguments...]
+# Usage: [PAGORA_TARGETS="pagora ..."] scripts/setup.sh [build-folder] [extra cmake arguments...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
@@ -12,6 +12,7 @@ packages=(
     qt6-translations-l10n libgl1-mesa-dri xvfb xauth fonts-noto-cjk
     clang-14 libclang-rt-14-dev clang-format-14
     pkg-config libsodium-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
+    desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +27,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# PAGORA_TARGETS (space-separated) builds only those targets; otherwise everything.
+targets=()
+for t in ${PAGORA_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

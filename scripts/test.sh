@@ -49,6 +49,9 @@ start_postgres
 
 (cd "$here/build" && ctest --output-on-failure --timeout 600)
 
+# The installed tree, the installed program and the Debian package (with lintian).
+"$here/scripts/check-install.sh" "$here/build" --deb
+
 "$here/scripts/fuzz.sh" "${PAGORA_FUZZ_SECONDS:-60}"
 
 "$here/scripts/setup.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DPAGORA_SANITIZE=ON -DPAGORA_BUILD_BENCH=OFF

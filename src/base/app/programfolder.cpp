@@ -20,7 +20,10 @@ const ProgramFiles &programFiles() {
         return *overrideFiles();
     static const ProgramFiles files = [] {
         const QString exeFolder = QCoreApplication::applicationDirPath();
-        const bool writable = QFileInfo(exeFolder).isWritable();
+        // An installed copy (bin/ beside share/pagora/) never writes into its prefix, not even as
+        // root, who may write anywhere; a copy run from its build folder keeps its files beside it.
+        const bool installed = QFileInfo::exists(QDir(exeFolder).filePath(QStringLiteral("../share/pagora")));
+        const bool writable = !installed && QFileInfo(exeFolder).isWritable();
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (!writable)
             QDir().mkpath(data);

@@ -91,4 +91,9 @@ void FrmLoad::timerFired() {
         return;
     }
     close();
+    // Queued, so that whatever it asks (the messages of Open) comes after the splash has gone.
+    if (m_afterShown)
+        QMetaObject::invokeMethod(
+            m_main.data(), [main = m_main, afterShown = m_afterShown] { afterShown(main.data()); },
+            Qt::QueuedConnection);
 }

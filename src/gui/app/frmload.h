@@ -19,6 +19,8 @@ public:
     FrmMain *mainWindow() const { return m_shown ? m_main.data() : nullptr; }
     // What a start-up failure does to end the program; tests replace it.
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
+    // Run once the main window is shown and the splash is gone (the file named on the command line).
+    void setAfterShown(std::function<void(FrmMain *)> afterShown) { m_afterShown = std::move(afterShown); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -31,4 +33,5 @@ private:
     QPointer<FrmMain> m_main;
     bool m_shown = false;
     std::function<void()> m_endProgram;
+    std::function<void(FrmMain *)> m_afterShown;
 };

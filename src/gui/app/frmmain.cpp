@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -72,6 +74,26 @@ QString selectedText(const QListWidget *list) {
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+// The data of a drag-and-drop event, or null for any other event.
+const QMimeData *dropMimeData(const QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return static_cast<const QDropEvent *>(event)->mimeData();
+    default:
+        return nullptr;
+    }
+}
+
+// The project file being dragged, or empty: a drag is taken only when it is one local .pgj file.
+QString draggedProject(const QMimeData *data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return {};
+    const QString path = data->urls().first().toLocalFile();
+    return QFileInfo(path).suffix().compare(QLatin1String("pgj"), Qt::CaseInsensitive) == 0 ? path : QString();
+}
+
 } // namespace
 
 FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
@@ -98,6 +120,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_checkController = new CheckController(this);
     m_recoveryController = new RecoveryController(this);
     new TagMatcher(m_editor); // owned by the editor
+    // The editor would take a dropped file as text; a dropped project opens instead.
+    setAcceptDrops(true);
+    m_editor->viewport()->installEventFilter(this);
     buildMenus();
 
     connect(m_palette, &QListWidget::itemDoubleClicked, this,
@@ -320,7 +345,34 @@ void FrmMain::closeEvent(QCloseEvent *event) {
     m_endProgram();
 }
 
+void FrmMain::dragEnterEvent(QDragEnterEvent *event) {
+    if (!draggedProject(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FrmMain::dropEvent(QDropEvent *event) {
+    const QString path = draggedProject(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has returned, so that the drag's source is not held while Open asks questions.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (m_projectController->confirmDiscardChanges())
+                m_projectController->openProjectFile(path);
+        },
+        Qt::QueuedConnection);
+}
+
 bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (m_editor && watched == m_editor->viewport() && !draggedProject(dropMimeData(event)).isEmpty()) {
+        if (event->type() == QEvent::Drop)
+            dropEvent(static_cast<QDropEvent *>(event));
+        else
+            static_cast<QDropEvent *>(event)->acceptProposedAction();
+        return true;
+    }
     if (watched == m_client && event->type() == QEvent::Resize)
         applyResizeRule(static_cast<QResizeEvent *>(event)->size());
     return QMainWindow::eventFilter(watched, event);

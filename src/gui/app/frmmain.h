@@ -75,6 +75,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A dropped .pgj file opens as Open would open it, after the unsaved-changes question.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildLeftColumn(QWidget *client);

@@ -1,12 +1,17 @@
 #include "startup.h"
 
 #include "base/app/programfolder.h"
+#include "gui/app/commandline.h"
 #include "gui/app/frmload.h"
+#include "gui/app/frmmain.h"
 #include "gui/app/previewview.h"
 #include "gui/dialogs/appicon.h"
+#include "gui/project/projectcontroller.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QTranslator>
 #include <cstdio>
 #ifdef __GLIBC__
@@ -33,22 +38,72 @@ void prepareProcess() {
     PreviewView::registerScheme();
 }
 
+namespace {
+
+void print(FILE *stream, const QString &text) {
+    if (text.isEmpty())
+        return;
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QStringList rawArguments(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Qt's translations: the copy installed with the program first, then Qt's own folder.
+bool loadQtTranslation(QTranslator &translator, const QString &name) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/pagora/translations"));
+    for (const QString &folder : {installed, QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+        if (translator.load(chinese, name, QStringLiteral("_"), folder))
+            return true;
+    return false;
+}
+
+} // namespace
+
 int runPagora(int argc, char *argv[]) {
+    // Answered before anything graphical starts, so --help and --version work without a display.
+    const CommandLine line = parseCommandLine(rawArguments(argc, argv));
+    print(stderr, line.warning);
+    if (line.action == CommandLine::Action::PrintAndExit) {
+        print(stdout, line.output);
+        return line.exitCode;
+    }
+    // The browser engine reports its set-up ("Init Parameters", "GL Type" ...) on every start;
+    // QT_LOGGING_RULES still turns it back on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora"));
     QApplication::setOrganizationName(QStringLiteral("Pagora"));
     QApplication::setWindowIcon(appIcon());
+    // Test hook, read only here: once the file is open, write the preview and end as 退出 does.
+    const bool quitAfterOpen = qEnvironmentVariableIsSet("PAGORA_TEST_QUIT_AFTER_OPEN");
+
     // Claim the preview file now: the copy started first keeps bin.html for its whole run.
     binHtmlPath();
 
     // Qt's own buttons and dialogs in Chinese, like the rest of the program.
     QTranslator translator;
-    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (loadQtTranslation(translator, QStringLiteral("qtbase")))
         QApplication::installTranslator(&translator);
 
     auto *splash = new FrmLoad;
+    if (!line.file.isEmpty() || quitAfterOpen)
+        splash->setAfterShown([file = line.file, quitAfterOpen](FrmMain *main) {
+            if (!file.isEmpty())
+                main->projectController()->openFile(file);
+            if (quitAfterOpen) {
+                main->refreshPreview();
+                main->exitProgram();
+            }
+        });
     splash->show();
     return app.exec();
 }

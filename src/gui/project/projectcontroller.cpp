@@ -3,10 +3,12 @@
 #include "base/app/appstate.h"
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
+#include "base/app/prompts.h"
 #include "base/app/textcodec.h"
 #include "base/project/projectfiles.h"
 #include "base/project/wrappage.h"
 #include "gui/app/codeeditor.h"
+#include "gui/app/commandline.h"
 #include "gui/app/frmmain.h"
 #include "gui/app/launcher.h"
 #include "gui/app/qtprompts.h"
@@ -222,7 +224,17 @@ void ProjectController::openProject() {
     const QString path = prompts().openPath(projectDialog, DialogFilter::project);
     if (path.isEmpty())
         return;
+    openProjectFile(path);
+}
 
+void ProjectController::openFile(const QString &path) {
+    if (isPageFile(path))
+        openPageFile(path);
+    else
+        openProjectFile(path);
+}
+
+void ProjectController::openProjectFile(const QString &path) {
     // Nothing changes unless the project file gives all three records.
     QByteArray bytes;
     QString error;
@@ -261,6 +273,28 @@ void ProjectController::openProject() {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
+    readPageIntoEditor(file, pagePath);
+}
+
+void ProjectController::openPageFile(const QString &pagePath) {
+    // Only the editor's text changes: title, character set, paths and caption stay those of the
+    // new project, so the first Save asks where to keep it.
+    QFile file(pagePath);
+    QString reason;
+    const FileOpen opened = openRegularFile(file, reason);
+    if (opened == FileOpen::Unreadable) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, reason), Prompts::Critical);
+        return;
+    }
+    if (opened == FileOpen::Missing) {
+        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+        return;
+    }
+    readPageIntoEditor(file, pagePath);
+}
+
+void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath) {
+    QString error;
 
     // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
     // by piece straight into the editor, so a large page is never held whole as bytes and as text

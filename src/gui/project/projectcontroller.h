@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "gui/project/frmzf.h"
+class QFile;
 
 class FrmMain;
 
@@ -18,6 +19,12 @@ public:
 
     void newProject();
     void openProject();
+    // Opens a file named outside the Open dialog (command line, drop), without asking about
+    // unsaved changes: a page file (.pgw, .html) as the page of the new project, anything else
+    // as a project file, with the messages of Open.
+    void openFile(const QString &path);
+    void openProjectFile(const QString &path);
+    void openPageFile(const QString &pagePath);
     // Returns true when the project was written (false: cancelled or failed, and said so).
     bool saveProject();
     bool saveProjectAs();
@@ -45,6 +52,8 @@ private:
     // Writes the page file, then the project file; false (the user told) when either failed.
     bool writeBothFiles(const Paths &paths);
     bool writeFile(const QString &path, QByteArrayView bytes);
+    // Replaces the editor's text with the page file's lines (opened for reading).
+    void readPageIntoEditor(QFile &file, const QString &pagePath);
     void askTitle();
     void showEncodingWindow();
 

@@ -1,0 +1,100 @@
+#include "commandline.h"
+
+#include "buildconfig.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QString helpText =
+    QStringLiteral("用法：pagora [选项] [文件]\n"
+                   "Pagora 网页编辑器：编辑简单网页的 HTML 源码并即时预览。\n"
+                   "\n"
+                   "参数：\n"
+                   "  文件            启动画面之后打开的文件：工程文件（.pgj）与“打开工程”一样打开；\n"
+                   "                  页面文件（.pgw）或 HTML 文件（.html、.htm）作为新工程的页面打开。\n"
+                   "                  只打开第一个文件，其余文件将被忽略，并在标准错误输出中说明。\n"
+                   "\n"
+                   "选项：\n"
+                   "  -h, --help      显示此帮助并退出\n"
+                   "  -v, --version   显示版本并退出\n");
+
+// The options QApplication takes for itself.
+const char *const qtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "style",         "stylesheet", "session",
+    "display",     "geometry",           "title",         "name",       "qmljsdebugger"};
+const char *const qtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+// An option's name as the user typed it, with its dashes.
+QString asTyped(const QStringList &arguments, const QString &name) {
+    for (const QString &argument : arguments.mid(1)) {
+        const QString bare = argument.section(QLatin1Char('='), 0, 0);
+        const qsizetype dashes = bare.startsWith(QLatin1String("--")) ? 2 : 1;
+        if (bare.startsWith(QLatin1Char('-')) && QStringView(bare).mid(dashes) == name)
+            return bare;
+    }
+    return QStringLiteral("--") + name;
+}
+
+} // namespace
+
+bool isPageFile(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("pgw") || suffix == QLatin1String("html") || suffix == QLatin1String("htm");
+}
+
+CommandLine parseCommandLine(const QStringList &arguments) {
+    QCommandLineParser parser;
+    // Qt's own options (-platform, -style ...) are single-dash words; reading them as one long
+    // option each keeps "-reverse" from counting as "-v".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    // Known here as well, so that their values are not taken for files and an unknown option can
+    // be refused before the application (and with it the display) starts.
+    for (const char *name : qtOptionsWithValue)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+    for (const char *name : qtFlags)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+    const bool parsed = parser.parse(arguments);
+
+    CommandLine line;
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::PrintAndExit;
+        line.output = helpText;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::PrintAndExit;
+        line.output = QStringLiteral("pagora %1 (Pagora2 Build 2600)\n").arg(QStringLiteral(PAGORA_VERSION));
+        return line;
+    }
+    if (!parsed) {
+        line.action = CommandLine::Action::PrintAndExit;
+        line.exitCode = 2;
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString what = unknown.isEmpty()
+                                 ? parser.errorText()
+                                 : QStringLiteral("未知选项“%1”").arg(asTyped(arguments, unknown.first()));
+        line.warning = QStringLiteral("pagora：%1。\n请运行“pagora --help”查看用法。\n").arg(what);
+        return line;
+    }
+
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return line;
+    QString file = files.first();
+    // A desktop that hands over a URL instead of a path.
+    if (file.startsWith(QLatin1String("file:")))
+        file = QUrl(file).toLocalFile();
+    line.file = QFileInfo(file).absoluteFilePath();
+    if (files.size() > 1)
+        line.warning = QStringLiteral("pagora：只打开第一个文件 %1，其余参数已忽略：%2\n")
+                           .arg(files.first(), files.mid(1).join(QLatin1Char(' ')));
+    return line;
+}
