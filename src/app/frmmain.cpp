@@ -2,7 +2,6 @@
 
 #include "account/accountcontroller.h"
 #include "appstate.h"
-#include "atomicfile.h"
 #include "clicklabel.h"
 #include "codeeditor.h"
 #include "dialogs/supportcontroller.h"
@@ -10,11 +9,11 @@
 #include "edit/tagmatcher.h"
 #include "library/librarycontroller.h"
 #include "palette/palettecontroller.h"
+#include "previewcontroller.h"
 #include "previewview.h"
 #include "programfolder.h"
 #include "project/projectcontroller.h"
 #include "prompts.h"
-#include "textcodec.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -89,6 +88,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_accountController = new AccountController(this);
     m_supportController = new SupportController(this);
     m_findController = new FindController(this);
+    m_previewController = new PreviewController(m_editor, m_preview, m_editor->parentWidget(), this);
+    connect(m_previewController, &PreviewController::openInBrowserRequested, m_projectController,
+            &ProjectController::runInBrowser);
     new TagMatcher(m_editor); // owned by the editor
     buildMenus();
 
@@ -223,6 +225,13 @@ void FrmMain::buildToolsMenu() {
     FindController *find = m_findController;
     add("mFind", QStringLiteral("查找和替换(&F)..."), QKeySequence(Qt::CTRL | Qt::Key_F), [find] { find->showFind(); });
     add("mGoToLine", QStringLiteral("转到行(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G), [find] { find->goToLine(); });
+    PreviewController *preview = m_previewController;
+    QAction *side = tools->addAction(QStringLiteral("分栏预览(&P)"));
+    side->setObjectName(QStringLiteral("mSidePreview"));
+    side->setShortcut(QKeySequence(Qt::Key_F12));
+    side->setCheckable(true);
+    side->setChecked(preview->isSideBySide());
+    connect(side, &QAction::toggled, preview, &PreviewController::setSideBySide);
 }
 
 void FrmMain::load() {
@@ -242,14 +251,7 @@ void FrmMain::insertAfterSelection(const QString &text) {
 }
 
 bool FrmMain::refreshPreview() {
-    const QString path = binHtmlPath();
-    const QString error = writeFileAtomically(path, TextCodec::record(m_editor->wholeText()));
-    if (!error.isEmpty()) {
-        prompts().message(QStringLiteral("无法写入预览文件 %1：%2").arg(path, error), Prompts::Exclamation);
-        return false;
-    }
-    m_preview->showFile(path);
-    return true;
+    return m_previewController->refresh();
 }
 
 void FrmMain::placeWelcomeLabel(QLabel *label) {
@@ -313,7 +315,7 @@ void FrmMain::closeEvent(QCloseEvent *event) {
 }
 
 bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_client && event->type() == QEvent::Resize)
+    if (watched == m_client && event->type() == QEvent::Resize && m_previewController)
         applyResizeRule(static_cast<QResizeEvent *>(event)->size());
     return QMainWindow::eventFilter(watched, event);
 }
@@ -329,7 +331,7 @@ void FrmMain::applyResizeRule(const QSize &client) {
         strip.setHeight(stripHeight);
     m_tabs->setGeometry(strip);
 
-    for (QWidget *view : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_preview)}) {
+    for (QWidget *view : {m_previewController->editorArea(), static_cast<QWidget *>(m_preview)}) {
         QSize size = view->size();
         const int height = strip.height() - twips(600);
         if (height >= 0)

@@ -16,6 +16,7 @@ class LibraryController;
 class AccountController;
 class SupportController;
 class FindController;
+class PreviewController;
 
 // The main window (FrmMain): builds its widgets and menus and routes every command to the
 // controller of its subsystem. It owns the editor operations that the subsystems share.
@@ -42,6 +43,7 @@ public:
     AccountController *accountController() const { return m_accountController; }
     SupportController *supportController() const { return m_supportController; }
     FindController *findController() const { return m_findController; }
+    PreviewController *previewController() const { return m_previewController; }
 
     // Puts a text right after the editor's selection (or at the caret); the selection stays.
     void insertAfterSelection(const QString &text);
@@ -96,6 +98,7 @@ private:
     AccountController *m_accountController = nullptr;
     SupportController *m_supportController = nullptr;
     FindController *m_findController = nullptr;
+    PreviewController *m_previewController = nullptr;
 
     std::function<void()> m_endProgram;
 };

@@ -5,6 +5,7 @@
 
 class QFrame;
 class QLabel;
+class QMenu;
 class PreviewPage;
 
 // The preview browser (codepreview). It shows a local file with its charset given explicitly
@@ -17,8 +18,14 @@ class PreviewView : public QWebEngineView {
 public:
     explicit PreviewView(QWidget *parent = nullptr);
 
-    // Shows the file (read afresh on every call).
-    void showFile(const QString &path);
+    // Shows the file (read afresh on every call). Relative addresses in it resolve against
+    // baseFolder (empty: the file's own folder).
+    void showFile(const QString &path, const QString &baseFolder = QString());
+    // The address under which a page whose relative addresses start in baseFolder is shown.
+    static QUrl pageUrl(const QString &baseFolder);
+
+    // The preview's own right-button menu: 刷新, 复制, 在浏览器中打开.
+    QMenu *createPreviewMenu(QWidget *parent);
 
     // How long a page may take to load before the next showFile() gives up on it (milliseconds).
     int stuckAfter() const { return m_stuckAfterMs; }
@@ -30,7 +37,13 @@ public:
     // How many messages of one page are shown before the rest are dropped.
     static constexpr int shownMessages = 3;
 
+signals:
+    // The user asked for 刷新 or 在浏览器中打开 in the right-button menu.
+    void refreshRequested();
+    void openInBrowserRequested();
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,0 +1,175 @@
+#include "previewcontroller.h"
+
+#include "appstate.h"
+#include "atomicfile.h"
+#include "codeeditor.h"
+#include "previewview.h"
+#include "programfolder.h"
+#include "prompts.h"
+#include "textcodec.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace {
+
+const QString sideBySideKey = QStringLiteral("preview/sideBySide");
+const QString splitterKey = QStringLiteral("preview/splitter");
+
+// Relative addresses in the page resolve as they would for the exported page: against the
+// page file's folder, or for a project not saved yet against the program's folder.
+QString baseFolder() {
+    const QString page = appState().pagePath;
+    return page.isEmpty() ? QFileInfo(binHtmlPath()).absolutePath() : QFileInfo(page).absolutePath();
+}
+
+bool writeBinHtml(QByteArrayView bytes) {
+    const QString path = binHtmlPath();
+    const QString error = writeFileAtomically(path, bytes);
+    if (!error.isEmpty()) {
+        prompts().message(QStringLiteral("无法写入预览文件 %1：%2").arg(path, error), Prompts::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, QWidget *codePage, QObject *parent)
+    : QObject(parent), m_editor(editor), m_preview(preview), m_codePage(codePage) {
+    m_typingTimer.setSingleShot(true);
+    connect(&m_typingTimer, &QTimer::timeout, this, &PreviewController::startSideRefresh);
+    connect(&m_encoding, &QFutureWatcher<QByteArray>::finished, this, &PreviewController::sideTextEncoded);
+    connect(m_editor, &CodeEditor::textChanged, this, &PreviewController::textEdited);
+    connect(m_preview, &PreviewView::refreshRequested, this, &PreviewController::refresh);
+    connect(m_preview, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
+    if (QSettings().value(sideBySideKey, false).toBool())
+        setSideBySide(true);
+}
+
+PreviewController::~PreviewController() {
+    // The encoding may still run; its result is simply dropped.
+    m_encoding.disconnect(this);
+}
+
+bool PreviewController::refresh() {
+    if (!writeBinHtml(TextCodec::record(m_editor->wholeText())))
+        return false;
+    m_preview->showFile(binHtmlPath(), baseFolder());
+    return true;
+}
+
+QWidget *PreviewController::editorArea() const {
+    return m_sideBySide ? static_cast<QWidget *>(m_splitter) : static_cast<QWidget *>(m_editor);
+}
+
+void PreviewController::setSideBySide(bool on) {
+    QSettings().setValue(sideBySideKey, on);
+    if (on == m_sideBySide)
+        return;
+    if (!m_splitter) {
+        m_splitter = new QSplitter(Qt::Horizontal, m_codePage);
+        m_splitter->setObjectName(QStringLiteral("codeSplitter"));
+        m_splitter->setChildrenCollapsible(false);
+        auto *sidePanel = new QWidget;
+        auto *layout = new QVBoxLayout(sidePanel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_largeNote = new QLabel(QStringLiteral("页面较大：停止输入 1 秒后更新预览"));
+        m_largeNote->setObjectName(QStringLiteral("sidePreviewNote"));
+        m_largeNote->hide();
+        m_side = new PreviewView;
+        m_side->setObjectName(QStringLiteral("sidepreview"));
+        layout->addWidget(m_largeNote);
+        layout->addWidget(m_side, 1);
+        m_splitter->addWidget(sidePanel);
+        connect(m_side, &PreviewView::loadFinished, this, &PreviewController::sideLoaded);
+        connect(m_side, &PreviewView::refreshRequested, this, &PreviewController::startSideRefresh);
+        connect(m_side, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
+        connect(m_splitter, &QSplitter::splitterMoved, this, &PreviewController::saveSplitter);
+    }
+    const QRect place = editorArea()->geometry();
+    m_sideBySide = on;
+    if (on) {
+        m_splitter->setGeometry(place);
+        m_splitter->insertWidget(0, m_editor);
+        const QByteArray state = QSettings().value(splitterKey).toByteArray();
+        if (state.isEmpty() || !m_splitter->restoreState(state))
+            m_splitter->setSizes({place.width() / 2, place.width() - place.width() / 2});
+        m_splitter->show();
+        startSideRefresh();
+    } else {
+        m_typingTimer.stop();
+        m_editor->setParent(m_codePage);
+        m_editor->setGeometry(place);
+        m_editor->show();
+        m_splitter->hide();
+    }
+    m_editor->setFocus();
+}
+
+void PreviewController::saveSplitter() {
+    QSettings().setValue(splitterKey, m_splitter->saveState());
+}
+
+void PreviewController::textEdited() {
+    ++m_generation;
+    if (!m_sideBySide)
+        return;
+    // The size in bytes is known at once; the text itself is not fetched on every keystroke.
+    const bool large = m_editor->length() > m_largePageBytes;
+    m_largeNote->setVisible(large);
+    m_typingTimer.start(large ? qMax(m_largePageDelayMs, m_typingDelayMs) : m_typingDelayMs);
+}
+
+void PreviewController::startSideRefresh() {
+    if (!m_sideBySide)
+        return;
+    // A page whose script never lets it finish loading does not hold the side preview up for ever.
+    if (m_sideBusy && m_sideBusySince.hasExpired(m_side->stuckAfter()))
+        m_sideBusy = false;
+    if (m_sideBusy) {
+        // One refresh at a time; the newest text follows when this one has been shown.
+        m_sidePending = true;
+        return;
+    }
+    m_sideBusy = true;
+    m_sideBusySince.start();
+    m_sidePending = false;
+    m_encodingGeneration = m_generation;
+    // Encoding a big page takes longer than a keystroke: it runs beside the user interface.
+    m_encoding.setFuture(QtConcurrent::run([text = m_editor->wholeText()] { return TextCodec::record(text); }));
+}
+
+void PreviewController::sideTextEncoded() {
+    if (!m_sideBySide) {
+        m_sideBusy = false;
+        return;
+    }
+    // Typed on meanwhile: the text is already old, and bin.html may have newer text from a tab
+    // switch; the newest text follows instead.
+    if (m_encodingGeneration != m_generation) {
+        m_sideBusy = false;
+        startSideRefresh();
+        return;
+    }
+    if (!writeBinHtml(m_encoding.result())) {
+        m_sideBusy = false;
+        return;
+    }
+    m_side->showFile(binHtmlPath(), baseFolder());
+}
+
+void PreviewController::sideLoaded() {
+    if (!m_sideBusy)
+        return; // a load the page started by itself
+    m_sideBusy = false;
+    if (m_sidePending)
+        startSideRefresh();
+    else
+        emit sidePreviewUpdated();
+}
