@@ -17,6 +17,8 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -35,10 +37,12 @@ const QString pageName = QStringLiteral("/.pagora-preview-page.html");
 // - Every such path is answered only with a redirect to pagora-local://files/<local path>, a
 //   second origin that sends no CORS headers and is not fetchable: the page may embed what it
 //   serves (img, link, script, media, fonts) but its script cannot read it. An XHR follows the
-//   redirect across origins and fails; fetch() refuses both schemes outright; a canvas that
-//   draws such a picture is tainted; a frame of any local address is refused by the page.
-// - file:// subresources load because the scheme may access local content, while
-//   LocalContentCanAccessFileUrls is off, so XHR of a file:// address fails too.
+//   redirect across origins and fails; fetch() refuses both schemes outright; a frame of any
+//   local address is refused by the page.
+// - file:// addresses load because the scheme may access local content. That would let a
+//   script read them too (LocalContentCanAccessFileUrls only guards pages that are files
+//   themselves), so the profile's interceptor lets file:// through only as a picture, style
+//   sheet, script, font or media, never as XHR/fetch, frame, object or worker.
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -88,6 +92,27 @@ private:
     QMimeDatabase m_types;
 };
 
+class FileRequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override {
+        if (!info.requestUrl().isLocalFile())
+            return;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+            return;
+        default:
+            info.block(true);
+        }
+    }
+};
+
 struct PreviewProfile {
     QWebEngineProfile *profile = nullptr;
     PreviewSchemeHandler *handler = nullptr;
@@ -101,6 +126,7 @@ PreviewProfile &previewProfile() {
         shared.handler = new PreviewSchemeHandler(shared.profile);
         shared.profile->installUrlSchemeHandler(schemeName, shared.handler);
         shared.profile->installUrlSchemeHandler(localSchemeName, new LocalFileHandler(shared.profile));
+        shared.profile->setUrlRequestInterceptor(new FileRequestGuard(shared.profile));
         QObject::connect(shared.profile, &QWebEngineProfile::downloadRequested, shared.profile,
                          [](QWebEngineDownloadRequest *download) { download->cancel(); });
         QWebEngineSettings *settings = shared.profile->settings();

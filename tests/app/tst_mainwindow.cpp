@@ -120,7 +120,7 @@ void TestMainWindow::widgetsAndMenus() {
     QStringList toolNames;
     for (QAction *a : tools->actions())
         toolNames << a->objectName();
-    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine"}));
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mSidePreview"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();
