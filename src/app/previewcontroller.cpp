@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMutex>
 #include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ namespace {
 
 const QString sideBySideKey = QStringLiteral("preview/sideBySide");
 const QString splitterKey = QStringLiteral("preview/splitter");
+const QString largeNote = QStringLiteral("页面较大：停止输入 1 秒后更新预览");
 
 // Relative addresses in the page resolve as they would for the exported page: against the
 // page file's folder, or for a project not saved yet against the program's folder.
@@ -27,9 +29,30 @@ QString baseFolder() {
     return page.isEmpty() ? QFileInfo(binHtmlPath()).absolutePath() : QFileInfo(page).absolutePath();
 }
 
-bool writeBinHtml(QByteArrayView bytes) {
+// bin.html is written from the user-interface thread (RefreshPreview) and from the side
+// preview's background writes; each write carries a stamp taken when its text was read from the
+// editor, and an older text never replaces a newer one.
+QMutex binHtmlMutex;
+quint64 binHtmlGeneration = 0;
+
+quint64 nextStamp() {
+    static quint64 stamp = 0; // user-interface thread only
+    return ++stamp;
+}
+
+QString writeBinHtmlOf(const QString &path, quint64 generation, QByteArrayView bytes, bool *stale) {
+    QMutexLocker lock(&binHtmlMutex);
+    *stale = generation < binHtmlGeneration;
+    if (*stale)
+        return {};
+    binHtmlGeneration = generation;
+    return writeFileAtomically(path, bytes);
+}
+
+bool writeBinHtml(quint64 generation, QByteArrayView bytes) {
     const QString path = binHtmlPath();
-    const QString error = writeFileAtomically(path, bytes);
+    bool stale = false;
+    const QString error = writeBinHtmlOf(path, generation, bytes, &stale);
     if (!error.isEmpty()) {
         prompts().message(QStringLiteral("无法写入预览文件 %1：%2").arg(path, error), Prompts::Exclamation);
         return false;
@@ -43,7 +66,7 @@ PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, Q
     : QObject(parent), m_editor(editor), m_preview(preview), m_codePage(codePage) {
     m_typingTimer.setSingleShot(true);
     connect(&m_typingTimer, &QTimer::timeout, this, &PreviewController::startSideRefresh);
-    connect(&m_encoding, &QFutureWatcher<QByteArray>::finished, this, &PreviewController::sideTextEncoded);
+    connect(&m_writing, &QFutureWatcher<SideWrite>::finished, this, &PreviewController::sideTextWritten);
     connect(m_editor, &CodeEditor::textChanged, this, &PreviewController::textEdited);
     connect(m_preview, &PreviewView::refreshRequested, this, &PreviewController::refresh);
     connect(m_preview, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
@@ -52,12 +75,12 @@ PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, Q
 }
 
 PreviewController::~PreviewController() {
-    // The encoding may still run; its result is simply dropped.
-    m_encoding.disconnect(this);
+    // The write may still run; its result is simply dropped.
+    m_writing.disconnect(this);
 }
 
 bool PreviewController::refresh() {
-    if (!writeBinHtml(TextCodec::record(m_editor->wholeText())))
+    if (!writeBinHtml(nextStamp(), TextCodec::record(m_editor->wholeText())))
         return false;
     m_preview->showFile(binHtmlPath(), baseFolder());
     return true;
@@ -79,7 +102,7 @@ void PreviewController::setSideBySide(bool on) {
         auto *layout = new QVBoxLayout(sidePanel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        m_largeNote = new QLabel(QStringLiteral("页面较大：停止输入 1 秒后更新预览"));
+        m_largeNote = new QLabel(largeNote);
         m_largeNote->setObjectName(QStringLiteral("sidePreviewNote"));
         m_largeNote->hide();
         m_side = new PreviewView;
@@ -117,11 +140,11 @@ void PreviewController::saveSplitter() {
 }
 
 void PreviewController::textEdited() {
-    ++m_generation;
     if (!m_sideBySide)
         return;
     // The size in bytes is known at once; the text itself is not fetched on every keystroke.
     const bool large = m_editor->length() > m_largePageBytes;
+    m_largeNote->setText(largeNote);
     m_largeNote->setVisible(large);
     m_typingTimer.start(large ? qMax(m_largePageDelayMs, m_typingDelayMs) : m_typingDelayMs);
 }
@@ -140,25 +163,31 @@ void PreviewController::startSideRefresh() {
     m_sideBusy = true;
     m_sideBusySince.start();
     m_sidePending = false;
-    m_encodingGeneration = m_generation;
-    // Encoding a big page takes longer than a keystroke: it runs beside the user interface.
-    m_encoding.setFuture(QtConcurrent::run([text = m_editor->wholeText()] { return TextCodec::record(text); }));
+    // Encoding and writing a big page take longer than a keystroke: they run beside the user
+    // interface, which only copies the text.
+    m_writing.setFuture(
+        QtConcurrent::run([path = binHtmlPath(), text = m_editor->wholeText(), generation = nextStamp()] {
+            SideWrite result;
+            result.error = writeBinHtmlOf(path, generation, TextCodec::record(text), &result.stale);
+            return result;
+        }));
 }
 
-void PreviewController::sideTextEncoded() {
-    if (!m_sideBySide) {
+void PreviewController::sideTextWritten() {
+    const SideWrite written = m_writing.result();
+    if (!m_sideBySide || !written.error.isEmpty()) {
         m_sideBusy = false;
+        // Said beside the preview, not in a box: it would come back after every pause in typing.
+        if (!written.error.isEmpty()) {
+            m_largeNote->setText(QStringLiteral("无法写入预览文件：%1").arg(written.error));
+            m_largeNote->show();
+        }
         return;
     }
-    // Typed on meanwhile: the text is already old, and bin.html may have newer text from a tab
-    // switch; the newest text follows instead.
-    if (m_encodingGeneration != m_generation) {
+    // bin.html has newer text from a tab switch; the side preview follows with the newest text.
+    if (written.stale) {
         m_sideBusy = false;
         startSideRefresh();
-        return;
-    }
-    if (!writeBinHtml(m_encoding.result())) {
-        m_sideBusy = false;
         return;
     }
     m_side->showFile(binHtmlPath(), baseFolder());
