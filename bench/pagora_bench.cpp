@@ -381,7 +381,8 @@ void benchTypingStall(FrmMain &w, qint64 bytes, const QString &label) {
     const QString page = generatePage(bytes);
     w.editor()->setWholeText(page);
     QSignalSpy updated(c, &PreviewController::sidePreviewUpdated);
-    updated.wait(300000);
+    if (c->isSideBySide())
+        updated.wait(300000);
     w.editor()->selectRange(int(page.size() / 2), 0);
     double longest = 0, longestKey = 0;
     QElapsedTimer sinceTick;
@@ -406,11 +407,16 @@ void benchTypingStall(FrmMain &w, qint64 bytes, const QString &label) {
     typist.start();
     QTest::qWait(5000);
     typist.stop();
-    // The last refresh after the pause, too.
-    updated.wait(5000);
+    const double whileTyping = longest;
+    longest = 0;
+    // The refresh after the last keystroke, too.
+    if (c->isSideBySide())
+        updated.wait(5000);
     QTest::qWait(500);
     ticker.stop();
-    row(QStringLiteral("longest UI stall typing in side mode, %1").arg(label), longest, 0, QStringLiteral("< 30 ms"));
+    row(QStringLiteral("longest UI stall typing in side mode, %1").arg(label), whileTyping, 0,
+        QStringLiteral("< 30 ms"));
+    row(QStringLiteral("  longest stall during the refresh after, %1").arg(label), longest, 0, QString());
     row(QStringLiteral("  longest keystroke handler, %1").arg(label), longestKey, 0, QString());
 }
 
@@ -422,7 +428,9 @@ int previewOnly(FrmMain &w, QWebEngineView &direct) {
     benchSideRefresh(w, direct, 2 * 1000 * 1000, QStringLiteral("2 MB"));
     benchTypingStall(w, 200 * 1000, QStringLiteral("200 KB"));
     benchTypingStall(w, 2 * 1000 * 1000, QStringLiteral("2 MB"));
+    // The same typing without the side preview: what the editor itself costs.
     w.previewController()->setSideBySide(false);
+    benchTypingStall(w, 2 * 1000 * 1000, QStringLiteral("2 MB, no side preview"));
     benchPreview(w, generatePage(10 * 1000 * 1000), 10, direct);
     return 0;
 }
