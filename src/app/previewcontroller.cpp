@@ -124,6 +124,7 @@ void PreviewController::setSideBySide(bool on) {
         if (state.isEmpty() || !m_splitter->restoreState(state))
             m_splitter->setSizes({place.width() / 2, place.width() - place.width() / 2});
         m_splitter->show();
+        m_splitter->lower(); // the welcome label stays visible above it
         startSideRefresh();
     } else {
         m_typingTimer.stop();

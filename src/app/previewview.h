@@ -9,8 +9,10 @@ class QMenu;
 class PreviewPage;
 
 // The preview browser (codepreview). It shows a local file with its charset given explicitly
-// (GB18030, the program's file encoding) instead of letting the engine guess it, and the page
-// it shows cannot read other local files. The page's script can neither block the program with
+// (GB18030, the program's file encoding) instead of letting the engine guess it. The page shows
+// its pictures, style sheets, scripts, fonts and media (local paths, file:// and http(s)), but its
+// script cannot read local files, and it cannot navigate the view away: links and windows go to
+// the system browser (see PreviewPage). The page's script can neither block the program with
 // message boxes (its messages show in a bar at the top of the view) nor keep the preview stuck:
 // a page still loading after stuckAfter() is dropped, renderer and all, on the next showFile().
 class PreviewView : public QWebEngineView {
