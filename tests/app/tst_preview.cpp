@@ -269,11 +269,11 @@ void TestPreview::navigationGoesToTheBrowser() {
     QFETCH(bool, userClick);
     QFETCH(QString, expected);
     const QString folder = QFileInfo(binHtmlPath()).absolutePath();
-    QSignalSpy loaded(preview(), &QWebEngineView::loadFinished);
+    // On the 预览 tab first: switching there refreshes the preview itself.
+    m_fx.window()->tabStrip()->setCurrentIndex(1);
     refreshWith(QStringLiteral("<p>原页</p>") + markup.arg(folder));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(renderedText(preview()).startsWith(QStringLiteral("原页")), 15000);
     if (userClick) {
-        m_fx.window()->tabStrip()->setCurrentIndex(1);
         QTRY_VERIFY(preview()->focusProxy() && preview()->focusProxy()->isVisible());
         QTest::mouseClick(preview()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 100));
     }
