@@ -77,6 +77,8 @@ bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     if (url.adjusted(QUrl::RemoveFragment) == m_shownUrl.adjusted(QUrl::RemoveFragment) &&
         (type == NavigationTypeReload || url.hasFragment()))
         return true;
+    if (type == NavigationTypeBackForward)
+        return false; // the preview has no history of its own to go back in
     const QUrl outside = outsideUrl(url);
     // A click is the user's wish each time; a script that keeps setting location would flood the
     // browser, so only its first navigation per shown page goes there.
