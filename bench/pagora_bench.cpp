@@ -1,5 +1,5 @@
 // Measures Pagora on large pages and prints each figure with its floor and the ratio.
-// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only] [--journal-only]
+// Usage: pagora_bench [--sizes 1,10,50] [--skip-preview] [--find-only] [--check-only] [--journal-only] [--preview-only]
 #include "base/app/appstate.h"
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
@@ -11,6 +11,7 @@
 #include "gui/app/codeeditor.h"
 #include "gui/app/frmload.h"
 #include "gui/app/frmmain.h"
+#include "gui/app/previewcontroller.h"
 #include "gui/app/previewview.h"
 #include "gui/app/qtprompts.h"
 #include "gui/app/startup.h"
@@ -35,8 +36,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -369,6 +373,126 @@ void benchCheck(FrmMain &w, const QString &page, int mb) {
     delete check->checkWindow();
 }
 
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+double p95(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[qMin(v.size() - 1, int(v.size() * 0.95))];
+}
+
+// Waits until the view has laid the page out: a script round trip that reads the layout.
+void waitLaidOut(QWebEngineView &view) {
+    auto done = std::make_shared<bool>(false); // the answer may come after a wait that gave up
+    view.page()->runJavaScript(QStringLiteral("document.body ? document.body.offsetHeight : 0"),
+                               [done](const QVariant &) { *done = true; });
+    if (!QTest::qWaitFor([&] { return *done; }, 300000))
+        std::fprintf(stderr, "page did not answer\n");
+}
+
+// Side-by-side mode: one keystroke until the side preview shows the new text, laid out. The
+// typing pause is set to 0, so the figure is the refresh itself; the user waits the pause on top.
+void benchSideRefresh(FrmMain &w, QWebEngineView &direct, qint64 bytes, const QString &label) {
+    PreviewController *c = w.previewController();
+    c->setTypingDelay(0);
+    c->setLargePageBytes(std::numeric_limits<int>::max());
+    const QString page = generatePage(bytes);
+    w.editor()->setWholeText(page);
+    QSignalSpy updated(c, &PreviewController::sidePreviewUpdated);
+    updated.wait(300000);
+    QList<double> times;
+    for (int i = 0; i < 15; ++i) {
+        w.editor()->selectRange(int(page.size() / 2), 0);
+        updated.clear();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(w.editor(), Qt::Key_A);
+        if (!updated.wait(300000))
+            std::fprintf(stderr, "side preview did not update\n");
+        waitLaidOut(*c->sidePreview());
+        times << msSince(t);
+    }
+    const QString floorPath = QDir(programFolder()).filePath(QStringLiteral("floor.html"));
+    writeFileAtomically(floorPath, TextCodec::record(w.editor()->wholeText()));
+    QList<double> floors;
+    for (int i = 0; i < 15; ++i) {
+        QSignalSpy loaded(&direct, &QWebEngineView::loadFinished);
+        QElapsedTimer t;
+        t.start();
+        direct.load(QUrl::fromLocalFile(floorPath));
+        loaded.wait(300000);
+        waitLaidOut(direct);
+        floors << msSince(t);
+    }
+    row(QStringLiteral("keystroke -> side preview, %1, median").arg(label), median(times), median(floors), QString());
+    row(QStringLiteral("keystroke -> side preview, %1, p95").arg(label), p95(times), p95(floors), QString());
+}
+
+// Typing steadily (a key every 100 ms for 5 s) beside the side preview with its normal pauses;
+// the longest gap between ticks of a 5 ms timer is the longest the user interface stood still.
+void benchTypingStall(FrmMain &w, qint64 bytes, const QString &label) {
+    PreviewController *c = w.previewController();
+    c->setTypingDelay(PreviewController::defaultTypingDelay);
+    c->setLargePageBytes(PreviewController::defaultLargePageBytes);
+    const QString page = generatePage(bytes);
+    w.editor()->setWholeText(page);
+    QSignalSpy updated(c, &PreviewController::sidePreviewUpdated);
+    if (c->isSideBySide())
+        updated.wait(300000);
+    w.editor()->selectRange(int(page.size() / 2), 0);
+    double longest = 0, longestKey = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        longest = qMax(longest, msSince(sinceTick));
+        sinceTick.restart();
+    });
+    QTimer typist;
+    typist.setInterval(100);
+    int typed = 0;
+    QObject::connect(&typist, &QTimer::timeout, &typist, [&] {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(w.editor(), typed % 2 ? Qt::Key_B : Qt::Key_A);
+        longestKey = qMax(longestKey, msSince(t));
+        ++typed;
+    });
+    ticker.start();
+    typist.start();
+    QTest::qWait(5000);
+    typist.stop();
+    const double whileTyping = longest;
+    longest = 0;
+    // The refresh after the last keystroke, too.
+    if (c->isSideBySide())
+        updated.wait(5000);
+    QTest::qWait(500);
+    ticker.stop();
+    row(QStringLiteral("longest UI stall typing in side mode, %1").arg(label), whileTyping, 0,
+        QStringLiteral("< 30 ms"));
+    row(QStringLiteral("  longest stall during the refresh after, %1").arg(label), longest, 0, QString());
+    row(QStringLiteral("  longest keystroke handler, %1").arg(label), longestKey, 0, QString());
+}
+
+int previewOnly(FrmMain &w, QWebEngineView &direct) {
+    w.previewController()->setSideBySide(true);
+    settle();
+    benchSideRefresh(w, direct, 20 * 1000, QStringLiteral("20 KB"));
+    benchSideRefresh(w, direct, 200 * 1000, QStringLiteral("200 KB"));
+    benchSideRefresh(w, direct, 2 * 1000 * 1000, QStringLiteral("2 MB"));
+    benchTypingStall(w, 200 * 1000, QStringLiteral("200 KB"));
+    benchTypingStall(w, 2 * 1000 * 1000, QStringLiteral("2 MB"));
+    // The same typing without the side preview: what the editor itself costs.
+    w.previewController()->setSideBySide(false);
+    benchTypingStall(w, 2 * 1000 * 1000, QStringLiteral("2 MB, no side preview"));
+    benchPreview(w, generatePage(10 * 1000 * 1000), 10, direct);
+    return 0;
+}
+
 } // namespace
 
 // The journal's work on the user-interface thread while a page is edited: each of its timer steps
@@ -451,7 +575,7 @@ int main(int argc, char *argv[]) {
         setPrompts(nullptr);
         return 0;
     }
-    if (!findOnly)
+    if (!findOnly && !args.contains(QStringLiteral("--preview-only")))
         benchStartup();
 
     FrmMain w;
@@ -463,6 +587,12 @@ int main(int argc, char *argv[]) {
     direct.resize(800, 600);
     direct.show();
     settle();
+
+    if (args.contains(QStringLiteral("--preview-only"))) {
+        const int rc = previewOnly(w, direct);
+        setPrompts(nullptr);
+        return rc;
+    }
 
     for (int mb : sizes) {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);

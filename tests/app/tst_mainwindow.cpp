@@ -122,7 +122,7 @@ void TestMainWindow::widgetsAndMenus() {
     QStringList toolNames;
     for (QAction *a : tools->actions())
         toolNames << a->objectName();
-    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage"}));
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();

@@ -8,6 +8,7 @@
 #include "gui/account/accountcontroller.h"
 #include "gui/app/clicklabel.h"
 #include "gui/app/codeeditor.h"
+#include "gui/app/previewcontroller.h"
 #include "gui/app/previewview.h"
 #include "gui/app/qtprompts.h"
 #include "gui/app/twips.h"
@@ -119,6 +120,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     m_findController = new FindController(this);
     m_checkController = new CheckController(this);
     m_recoveryController = new RecoveryController(this);
+    m_previewController = new PreviewController(m_editor, m_preview, m_editor->parentWidget(), *m_state, this);
+    connect(m_previewController, &PreviewController::openInBrowserRequested, m_projectController,
+            &ProjectController::runInBrowser);
     new TagMatcher(m_editor); // owned by the editor
     // The editor would take a dropped file as text; a dropped project opens instead.
     setAcceptDrops(true);
@@ -258,6 +262,13 @@ void FrmMain::buildToolsMenu() {
     add("mGoToLine", QStringLiteral("转到行(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G), [find] { find->goToLine(); });
     CheckController *check = m_checkController;
     add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7), [check] { check->showCheck(); });
+    PreviewController *preview = m_previewController;
+    QAction *side = tools->addAction(QStringLiteral("分栏预览(&P)"));
+    side->setObjectName(QStringLiteral("mSidePreview"));
+    side->setShortcut(QKeySequence(Qt::Key_F12));
+    side->setCheckable(true);
+    side->setChecked(preview->isSideBySide());
+    connect(side, &QAction::toggled, preview, &PreviewController::setSideBySide);
 }
 
 void FrmMain::load() {
@@ -271,14 +282,7 @@ void FrmMain::insertAfterSelection(const QString &text) {
 }
 
 bool FrmMain::refreshPreview() {
-    const QString path = binHtmlPath();
-    const QString error = writeFileAtomically(path, TextCodec::record(m_editor->wholeText()));
-    if (!error.isEmpty()) {
-        prompts().message(QStringLiteral("无法写入预览文件 %1：%2").arg(path, error), Prompts::Exclamation);
-        return false;
-    }
-    m_preview->showFile(path);
-    return true;
+    return m_previewController->refresh();
 }
 
 void FrmMain::placeWelcomeLabel(QLabel *label) {
@@ -373,7 +377,7 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
             static_cast<QDropEvent *>(event)->acceptProposedAction();
         return true;
     }
-    if (watched == m_client && event->type() == QEvent::Resize)
+    if (watched == m_client && event->type() == QEvent::Resize && m_previewController)
         applyResizeRule(static_cast<QResizeEvent *>(event)->size());
     return QMainWindow::eventFilter(watched, event);
 }
@@ -389,7 +393,7 @@ void FrmMain::applyResizeRule(const QSize &client) {
         strip.setHeight(stripHeight);
     m_tabs->setGeometry(strip);
 
-    for (QWidget *view : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_preview)}) {
+    for (QWidget *view : {m_previewController->editorArea(), static_cast<QWidget *>(m_preview)}) {
         QSize size = view->size();
         const int height = strip.height() - twips(600);
         if (height >= 0)

@@ -19,6 +19,7 @@ class SupportController;
 class FindController;
 class CheckController;
 class RecoveryController;
+class PreviewController;
 
 // The main window (FrmMain): builds its widgets and menus and routes every command to the
 // controller of its subsystem. It owns the editor operations that the subsystems share.
@@ -49,6 +50,7 @@ public:
     FindController *findController() const { return m_findController; }
     CheckController *checkController() const { return m_checkController; }
     RecoveryController *recoveryController() const { return m_recoveryController; }
+    PreviewController *previewController() const { return m_previewController; }
 
     // Puts a text right after the editor's selection (or at the caret); the selection stays.
     void insertAfterSelection(const QString &text);
@@ -107,6 +109,7 @@ private:
     FindController *m_findController = nullptr;
     CheckController *m_checkController = nullptr;
     RecoveryController *m_recoveryController = nullptr;
+    PreviewController *m_previewController = nullptr;
 
     std::function<void()> m_endProgram;
 };

@@ -2,15 +2,23 @@
 
 #include "gui/app/previewpage.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QToolButton>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -18,25 +26,90 @@
 namespace {
 
 const QByteArray schemeName = QByteArrayLiteral("pagora-preview");
+const QByteArray localSchemeName = QByteArrayLiteral("pagora-local");
+// The page's own name inside its folder; a name no real file of the user's is likely to have.
+const QString pageName = QStringLiteral("/.pagora-preview-page.html");
 
-// Serves exactly one file, the one the view was last asked to show, and nothing else.
+// How a page's script is kept away from the user's files while the page's pictures, style
+// sheets, scripts, fonts and media still show:
+// - The page is served as pagora-preview://preview/<its folder>/<pageName>, so "/abs/a.png"
+//   and a relative "a.png" both resolve to pagora-preview://preview/<local path>.
+// - Every such path is answered only with a redirect to pagora-local://files/<local path>, a
+//   second origin that sends no CORS headers and is not fetchable: the page may embed what it
+//   serves (img, link, script, media, fonts) but its script cannot read it. An XHR follows the
+//   redirect across origins and fails; fetch() refuses both schemes outright; a frame of any
+//   local address is refused by the page.
+// - file:// addresses load because the scheme may access local content. That would let a
+//   script read them too (LocalContentCanAccessFileUrls only guards pages that are files
+//   themselves), so the profile's interceptor lets file:// through only as a picture, style
+//   sheet, script, font or media, never as XHR/fetch, frame, object or worker.
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    QString path;
+    QHash<QString, QString> pages; // page path in the URL -> the file that holds the page
 
     void requestStarted(QWebEngineUrlRequestJob *job) override {
-        if (job->requestUrl().path() != QLatin1String("/page.html") || path.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        const QString urlPath = job->requestUrl().path();
+        const auto page = pages.constFind(urlPath);
+        if (page == pages.cend()) {
+            QUrl local;
+            local.setScheme(QString::fromLatin1(localSchemeName));
+            local.setHost(QStringLiteral("files"));
+            local.setPath(urlPath);
+            job->redirect(local);
             return;
         }
         // The engine reads the file as it needs it; it is not copied into memory first.
-        auto *file = new QFile(path, job);
+        auto *file = new QFile(page.value(), job);
         if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         job->reply(QByteArrayLiteral("text/html;charset=GB18030"), file);
+    }
+};
+
+// The page's resources, from the second origin (see above).
+class LocalFileHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override {
+        const QString path = job->requestUrl().path();
+        if (job->requestMethod() != "GET" || !QFileInfo(path).isFile()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        job->reply(m_types.mimeTypeForFile(path).name().toLatin1(), file);
+    }
+
+private:
+    QMimeDatabase m_types;
+};
+
+class FileRequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override {
+        if (!info.requestUrl().isLocalFile())
+            return;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+            return;
+        default:
+            info.block(true);
+        }
     }
 };
 
@@ -52,9 +125,17 @@ PreviewProfile &previewProfile() {
         shared.profile = new QWebEngineProfile(QCoreApplication::instance());
         shared.handler = new PreviewSchemeHandler(shared.profile);
         shared.profile->installUrlSchemeHandler(schemeName, shared.handler);
+        shared.profile->installUrlSchemeHandler(localSchemeName, new LocalFileHandler(shared.profile));
+        shared.profile->setUrlRequestInterceptor(new FileRequestGuard(shared.profile));
+        QObject::connect(shared.profile, &QWebEngineProfile::downloadRequested, shared.profile,
+                         [](QWebEngineDownloadRequest *download) { download->cancel(); });
         QWebEngineSettings *settings = shared.profile->settings();
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
         settings->setDefaultTextEncoding(QStringLiteral("GB18030"));
     }
     return shared;
@@ -67,8 +148,23 @@ void PreviewView::registerScheme() {
         return;
     QWebEngineUrlScheme scheme(schemeName);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    // Not a secure scheme: a secure page would refuse (or upgrade) the page's http:// resources.
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
+    QWebEngineUrlScheme local(localSchemeName);
+    local.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(local);
+}
+
+QUrl PreviewView::pageUrl(const QString &baseFolder) {
+    QUrl url;
+    url.setScheme(QString::fromLatin1(schemeName));
+    url.setHost(QStringLiteral("preview"));
+    QString folder = QDir::cleanPath(QDir(baseFolder).absolutePath());
+    if (folder.endsWith(u'/'))
+        folder.chop(1); // the root folder
+    url.setPath(folder + pageName);
+    return url;
 }
 
 PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
@@ -116,7 +212,7 @@ void PreviewView::usePage(PreviewPage *page) {
         m_messageBar->raise();
 }
 
-void PreviewView::showFile(const QString &path) {
+void PreviewView::showFile(const QString &path, const QString &baseFolder) {
     if (m_loadingSince.isValid() && m_loadingSince.hasExpired(m_stuckAfterMs)) {
         // The page's script never gave its renderer back (an endless loop, say); a new load would
         // wait behind it for ever, so the page is thrown away instead.
@@ -124,15 +220,43 @@ void PreviewView::showFile(const QString &path) {
         m_loadingSince.invalidate();
     }
     clearMessages();
-    previewProfile().handler->path = path;
-    QUrl url;
-    url.setScheme(QString::fromLatin1(schemeName));
-    url.setHost(QStringLiteral("preview"));
-    url.setPath(QStringLiteral("/page.html"));
+    const QUrl url = pageUrl(baseFolder.isEmpty() ? QFileInfo(path).absolutePath() : baseFolder);
+    previewProfile().handler->pages.insert(url.path(), path);
+    auto *shown = static_cast<PreviewPage *>(page());
+    const bool samePage = shown->url() == url && !m_loadingSince.isValid();
+    shown->setShownUrl(url);
     // The clock runs from the first load that did not finish, not from the latest attempt.
     if (!m_loadingSince.isValid())
         m_loadingSince.start();
-    load(url);
+    // A reload of the same address keeps the reader's place on the page.
+    if (samePage)
+        triggerPageAction(QWebEnginePage::Reload);
+    else
+        load(url);
+}
+
+QMenu *PreviewView::createPreviewMenu(QWidget *parent) {
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("previewMenu"));
+    QAction *refresh = menu->addAction(QStringLiteral("刷新"));
+    refresh->setObjectName(QStringLiteral("previewRefresh"));
+    connect(refresh, &QAction::triggered, this, &PreviewView::refreshRequested);
+    QAction *copy = menu->addAction(QStringLiteral("复制"));
+    copy->setObjectName(QStringLiteral("previewCopy"));
+    copy->setEnabled(page()->hasSelection());
+    connect(copy, &QAction::triggered, this, [this] { triggerPageAction(QWebEnginePage::Copy); });
+    menu->addSeparator();
+    QAction *open = menu->addAction(QStringLiteral("在浏览器中打开"));
+    open->setObjectName(QStringLiteral("previewOpenInBrowser"));
+    connect(open, &QAction::triggered, this, &PreviewView::openInBrowserRequested);
+    return menu;
+}
+
+void PreviewView::contextMenuEvent(QContextMenuEvent *event) {
+    // The engine's own menu (Back, Save page, View page source...) means nothing here.
+    QMenu *menu = createPreviewMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void PreviewView::showScriptMessage(const QString &text) {
