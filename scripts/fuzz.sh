@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed
 # corpus. Fails on the first crash or finding. Usage: scripts/fuzz.sh [seconds-per-target]
+# The mutations start from a fixed seed (PAGORA_FUZZ_SEED, default 1), so that a run is the same
+# exploration every time and a finding can be replayed; set it to 0 for a fresh random seed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -20,7 +22,7 @@ for target in "$build"/fuzz_*; do
     log="$work/$name.log"
     dict=()
     [ -f "$here/fuzz/${name#fuzz_}.dict" ] && dict=(-dict="$here/fuzz/${name#fuzz_}.dict")
-    if ! "$target" "${dict[@]}" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/" \
+    if ! "$target" "${dict[@]}" -seed="${PAGORA_FUZZ_SEED:-1}" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/" \
         "$work/$name" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "fuzz: $name FAILED"
