@@ -44,6 +44,13 @@
 
 namespace {
 
+// Writes a file the bench reads back; a failed write is reported, since the figures that follow would mean nothing.
+void writeBenchFile(const QString &path, QByteArrayView bytes) {
+    const Status written = writeFileAtomically(path, bytes);
+    if (!written.ok())
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(written.error()));
+}
+
 // Answers the program's prompts without showing anything.
 class BenchPrompts : public Prompts {
 public:
@@ -140,10 +147,10 @@ void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int m
     const QString pgj = QDir(dir).filePath(QStringLiteral("big.pgj"));
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
     const QByteArray pageBytes = TextCodec::record(page);
-    writeFileAtomically(pgw, pageBytes);
+    writeBenchFile(pgw, pageBytes);
     w.state().setPjtitle(QStringLiteral("大页面"));
     w.state().setPagePath(pgw);
-    writeFileAtomically(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
+    writeBenchFile(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
 
     const double decodeFloor = best(3, [&] { TextCodec::decode(pageBytes); });
     prompts.nextPath = pgj;
@@ -183,7 +190,7 @@ void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direc
     const QString floorPath = QDir(programFolder()).filePath(QStringLiteral("floor.html"));
     QSignalSpy directLoaded(&direct, &QWebEngineView::loadFinished);
     t.restart();
-    writeFileAtomically(floorPath, TextCodec::record(page));
+    writeBenchFile(floorPath, TextCodec::record(page));
     direct.load(QUrl::fromLocalFile(floorPath));
     const bool directOk = directLoaded.wait(300000) && directLoaded.last().at(0).toBool();
     const double floor = msSince(t);
@@ -415,7 +422,9 @@ void benchSideRefresh(FrmMain &w, QWebEngineView &direct, qint64 bytes, const QS
         times << msSince(t);
     }
     const QString floorPath = QDir(programFolder()).filePath(QStringLiteral("floor.html"));
-    writeFileAtomically(floorPath, TextCodec::record(w.editor()->wholeText()));
+    if (const Status written = writeFileAtomically(floorPath, TextCodec::record(w.editor()->wholeText()));
+        !written.ok())
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(floorPath), qPrintable(written.error()));
     QList<double> floors;
     for (int i = 0; i < 15; ++i) {
         QSignalSpy loaded(&direct, &QWebEngineView::loadFinished);
@@ -617,8 +626,8 @@ int main(int argc, char *argv[]) {
     QTemporaryDir memoryDir;
     const QString pgw = memoryDir.filePath(QStringLiteral("m.pgw"));
     const QString pgj = memoryDir.filePath(QStringLiteral("m.pgj"));
-    writeFileAtomically(pgw, TextCodec::record(generatePage(qint64(largest) * 1000 * 1000)));
-    writeFileAtomically(pgj, ProjectFiles::projectFileBytes({QStringLiteral("m"), QStringLiteral("GB2312"), pgw}));
+    writeBenchFile(pgw, TextCodec::record(generatePage(qint64(largest) * 1000 * 1000)));
+    writeBenchFile(pgj, ProjectFiles::projectFileBytes({QStringLiteral("m"), QStringLiteral("GB2312"), pgw}));
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), pgj});
     child.waitForFinished(300000);

@@ -17,15 +17,15 @@ bool sameRecord(const ProjectFiles::ProjectRecord &a, const ProjectFiles::Projec
 }
 
 // A successful read is the three records, none holding a line end; a failed one says why.
-void requireWellFormed(const ProjectFiles::ProjectReadResult &read) {
-    if (!read.ok) {
-        require(!read.error.isEmpty());
+void requireWellFormed(const Result<ProjectFiles::ProjectRecord> &read) {
+    if (!read.ok()) {
+        require(!read.error().isEmpty());
         return;
     }
-    require(read.error.isEmpty());
+    require(read.error().isEmpty());
     // Empty lines at the start vanish, so the title is never empty.
-    require(!read.record.title.isEmpty());
-    for (const QString *field : {&read.record.title, &read.record.charset, &read.record.pagePath})
+    require(!read.value().title.isEmpty());
+    for (const QString *field : {&read.value().title, &read.value().charset, &read.value().pagePath})
         require(!field->contains(QLatin1Char('\r')));
 }
 
@@ -33,14 +33,14 @@ void requireWellFormed(const ProjectFiles::ProjectReadResult &read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The input as a file on disk.
-    const ProjectFiles::ProjectReadResult raw =
+    const Result<ProjectFiles::ProjectRecord> raw =
         ProjectFiles::readProjectFile(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     requireWellFormed(raw);
-    if (raw.ok) {
+    if (raw.ok()) {
         // What was read, written again, reads the same.
-        const ProjectFiles::ProjectReadResult again =
-            ProjectFiles::readProjectFile(ProjectFiles::projectFileBytes(raw.record));
-        require(again.ok && sameRecord(again.record, raw.record));
+        const Result<ProjectFiles::ProjectRecord> again =
+            ProjectFiles::readProjectFile(ProjectFiles::projectFileBytes(raw.value()));
+        require(again.ok() && sameRecord(again.value(), raw.value()));
     }
 
     // The input as three texts that a project is saved with.
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     record.title = input.nextText();
     record.charset = input.nextText();
     record.pagePath = input.nextText();
-    const ProjectFiles::ProjectReadResult written =
+    const Result<ProjectFiles::ProjectRecord> written =
         ProjectFiles::readProjectFile(ProjectFiles::projectFileBytes(record));
     requireWellFormed(written);
     // A carriage return inside a field is a line end in the file, and an empty title is an empty
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool plain = !record.title.isEmpty() && !record.title.contains(QLatin1Char('\r')) &&
                        !record.charset.contains(QLatin1Char('\r')) && !record.pagePath.contains(QLatin1Char('\r'));
     if (plain)
-        require(written.ok && sameRecord(written.record, record));
+        require(written.ok() && sameRecord(written.value(), record));
     return 0;
 }

@@ -70,7 +70,7 @@ void TestAccountController::cleanup() {
 }
 
 void TestAccountController::userManagement() {
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mlogin"))->trigger();
+    m_fx.trigger(QStringLiteral("mlogin"));
 }
 
 FrmLogin *TestAccountController::loginWindow() const {

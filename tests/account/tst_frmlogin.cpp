@@ -192,38 +192,43 @@ void TestFrmLogin::signInReplies_data() {
     QTest::addColumn<QByteArray>("usageReply");
     QTest::addColumn<QByteArray>("loginReply");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("style");
+    QTest::addColumn<Prompts::Style>("style");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("signedIn");
     const QByteArray ok = gbk(QStringLiteral("网络已连接上"));
     const QString unknown = QStringLiteral("未知的登录错误...");
     const QString success = QStringLiteral("登录成功！");
-    QTest::newRow("okay") << ok << QByteArray("1") << QByteArray("okay") << success << 64 << appTitle << true;
-    QTest::newRow("OKAY") << ok << QByteArray("1") << QByteArray("OKAY") << success << 64 << appTitle << true;
-    QTest::newRow("Okay") << ok << QByteArray("1") << QByteArray("Okay") << success << 64 << appTitle << true;
-    QTest::newRow("okay CR LF") << ok << QByteArray("1") << QByteArray("okay\r\n") << unknown << 16 << "错误" << false;
-    QTest::newRow("no") << ok << QByteArray("1") << QByteArray("no") << QStringLiteral("用户名不存在或密码错误！") << 48
-                        << "用户名或密码错误" << false;
-    QTest::newRow("OutTime word") << ok << QByteArray("1") << QByteArray("OutTime") << loginTimedOut << 48
-                                  << unreachableTitle << false;
-    QTest::newRow("empty reply") << ok << QByteArray("1") << QByteArray() << loginTimedOut << 48 << unreachableTitle
-                                 << false;
-    QTest::newRow("Error") << ok << QByteArray("1") << QByteArray("Error") << unknown << 16 << "错误" << false;
+    QTest::newRow("okay") << ok << QByteArray("1") << QByteArray("okay") << success << Prompts::Information << appTitle
+                          << true;
+    QTest::newRow("OKAY") << ok << QByteArray("1") << QByteArray("OKAY") << success << Prompts::Information << appTitle
+                          << true;
+    QTest::newRow("Okay") << ok << QByteArray("1") << QByteArray("Okay") << success << Prompts::Information << appTitle
+                          << true;
+    QTest::newRow("okay CR LF") << ok << QByteArray("1") << QByteArray("okay\r\n") << unknown << Prompts::Critical
+                                << "错误" << false;
+    QTest::newRow("no") << ok << QByteArray("1") << QByteArray("no") << QStringLiteral("用户名不存在或密码错误！")
+                        << Prompts::Exclamation << "用户名或密码错误" << false;
+    QTest::newRow("OutTime word") << ok << QByteArray("1") << QByteArray("OutTime") << loginTimedOut
+                                  << Prompts::Exclamation << unreachableTitle << false;
+    QTest::newRow("empty reply") << ok << QByteArray("1") << QByteArray() << loginTimedOut << Prompts::Exclamation
+                                 << unreachableTitle << false;
+    QTest::newRow("Error") << ok << QByteArray("1") << QByteArray("Error") << unknown << Prompts::Critical << "错误"
+                           << false;
     QTest::newRow("usage error in lower case passes")
-        << ok << QByteArray("error") << QByteArray("okay") << success << 64 << appTitle << true;
+        << ok << QByteArray("error") << QByteArray("okay") << success << Prompts::Information << appTitle << true;
     // The reachability test fails: the sign-in request is never made.
     QTest::newRow("check OutTime") << QByteArray("OutTime") << QByteArray("1") << QByteArray("okay") << loginUnreachable
-                                   << 48 << unreachableTitle << false;
-    QTest::newRow("check empty") << QByteArray() << QByteArray("1") << QByteArray("okay") << loginUnreachable << 48
-                                 << unreachableTitle << false;
+                                   << Prompts::Exclamation << unreachableTitle << false;
+    QTest::newRow("check empty") << QByteArray() << QByteArray("1") << QByteArray("okay") << loginUnreachable
+                                 << Prompts::Exclamation << unreachableTitle << false;
     QTest::newRow("check with line end") << ok + "\r\n"
-                                         << QByteArray("1") << QByteArray("okay") << loginUnreachable << 48
-                                         << unreachableTitle << false;
+                                         << QByteArray("1") << QByteArray("okay") << loginUnreachable
+                                         << Prompts::Exclamation << unreachableTitle << false;
     QTest::newRow("check in UTF-8") << QStringLiteral("网络已连接上").toUtf8() << QByteArray("1") << QByteArray("okay")
-                                    << loginUnreachable << 48 << unreachableTitle << false;
-    QTest::newRow("usage Error") << ok << QByteArray("Error") << QByteArray("okay") << loginUnreachable << 48
-                                 << unreachableTitle << false;
-    QTest::newRow("usage empty") << ok << QByteArray() << QByteArray("okay") << loginUnreachable << 48
+                                    << loginUnreachable << Prompts::Exclamation << unreachableTitle << false;
+    QTest::newRow("usage Error") << ok << QByteArray("Error") << QByteArray("okay") << loginUnreachable
+                                 << Prompts::Exclamation << unreachableTitle << false;
+    QTest::newRow("usage empty") << ok << QByteArray() << QByteArray("okay") << loginUnreachable << Prompts::Exclamation
                                  << unreachableTitle << false;
 }
 
@@ -232,7 +237,7 @@ void TestFrmLogin::signInReplies() {
     QFETCH(QByteArray, usageReply);
     QFETCH(QByteArray, loginReply);
     QFETCH(QString, text);
-    QFETCH(int, style);
+    QFETCH(Prompts::Style, style);
     QFETCH(QString, title);
     QFETCH(bool, signedIn);
     m_server->setAnswer(check, ScriptedServer::reply(checkReply));
@@ -272,33 +277,36 @@ void TestFrmLogin::registrationReplies_data() {
     QTest::addColumn<QByteArray>("usageReply");
     QTest::addColumn<QByteArray>("regReply");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("style");
+    QTest::addColumn<Prompts::Style>("style");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("closes");
     const QString unknown = QStringLiteral("未知的错误...");
-    QTest::newRow("added") << QByteArray("1") << QByteArray("added") << QStringLiteral("注册成功！") << 64 << "OK"
-                           << true;
-    QTest::newRow("ADDED") << QByteArray("1") << QByteArray("ADDED") << QStringLiteral("注册成功！") << 64 << "OK"
-                           << true;
-    QTest::newRow("added CR LF") << QByteArray("1") << QByteArray("added\r\n") << unknown << 16 << "错误" << false;
-    QTest::newRow("username existed") << QByteArray("1") << QByteArray("username existed")
-                                      << QStringLiteral("用户名重复！") << 48 << "用户名重复" << false;
-    QTest::newRow("null password length") << QByteArray("1") << QByteArray("Null Password Length")
-                                          << QStringLiteral("密码长度必须不少于6位！") << 48 << "密码长度" << false;
-    QTest::newRow("OutTime word") << QByteArray("1") << QByteArray("OutTime") << registerUnreachable << 48
-                                  << unreachableTitle << false;
-    QTest::newRow("empty reply") << QByteArray("1") << QByteArray() << registerUnreachable << 48 << unreachableTitle
+    QTest::newRow("added") << QByteArray("1") << QByteArray("added") << QStringLiteral("注册成功！")
+                           << Prompts::Information << "OK" << true;
+    QTest::newRow("ADDED") << QByteArray("1") << QByteArray("ADDED") << QStringLiteral("注册成功！")
+                           << Prompts::Information << "OK" << true;
+    QTest::newRow("added CR LF") << QByteArray("1") << QByteArray("added\r\n") << unknown << Prompts::Critical << "错误"
                                  << false;
-    QTest::newRow("okay") << QByteArray("1") << QByteArray("okay") << unknown << 16 << "错误" << false;
-    QTest::newRow("unreachable") << QByteArray("OutTime") << QByteArray("added") << registerUnreachable << 48
+    QTest::newRow("username existed") << QByteArray("1") << QByteArray("username existed")
+                                      << QStringLiteral("用户名重复！") << Prompts::Exclamation << "用户名重复"
+                                      << false;
+    QTest::newRow("null password length")
+        << QByteArray("1") << QByteArray("Null Password Length") << QStringLiteral("密码长度必须不少于6位！")
+        << Prompts::Exclamation << "密码长度" << false;
+    QTest::newRow("OutTime word") << QByteArray("1") << QByteArray("OutTime") << registerUnreachable
+                                  << Prompts::Exclamation << unreachableTitle << false;
+    QTest::newRow("empty reply") << QByteArray("1") << QByteArray() << registerUnreachable << Prompts::Exclamation
                                  << unreachableTitle << false;
+    QTest::newRow("okay") << QByteArray("1") << QByteArray("okay") << unknown << Prompts::Critical << "错误" << false;
+    QTest::newRow("unreachable") << QByteArray("OutTime") << QByteArray("added") << registerUnreachable
+                                 << Prompts::Exclamation << unreachableTitle << false;
 }
 
 void TestFrmLogin::registrationReplies() {
     QFETCH(QByteArray, usageReply);
     QFETCH(QByteArray, regReply);
     QFETCH(QString, text);
-    QFETCH(int, style);
+    QFETCH(Prompts::Style, style);
     QFETCH(QString, title);
     QFETCH(bool, closes);
     answerWell();
@@ -340,9 +348,9 @@ void TestFrmLogin::registrationPasswordLength() {
     QFETCH(bool, accepted);
     answerWell();
     if (accepted)
-        m_prompts->expectMessage(QStringLiteral("注册成功！"), 64, QStringLiteral("OK"));
+        m_prompts->expectMessage(QStringLiteral("注册成功！"), Prompts::Information, QStringLiteral("OK"));
     else
-        m_prompts->expectMessage(QStringLiteral("密码长度必须大于6位，小于20位！"), 48, appTitle);
+        m_prompts->expectMessage(QStringLiteral("密码长度必须大于6位，小于20位！"), Prompts::Exclamation, appTitle);
     fill(QStringLiteral("bob"), password);
     QTest::mouseClick(button(QStringLiteral("注册")), Qt::LeftButton);
     QCOMPARE(m_server->requests().size(), accepted ? 3 : 0);
@@ -419,7 +427,7 @@ void TestFrmLogin::serverFaults() {
         m_server->setAnswer(path, ScriptedServer::of(Kind(kind), "okay"));
     }
     useScaledClock();
-    m_prompts->expectMessage(text, 48, unreachableTitle);
+    m_prompts->expectMessage(text, Prompts::Exclamation, unreachableTitle);
     fill(QStringLiteral("alice"), QStringLiteral("secret"));
     QTest::mouseClick(button(QStringLiteral("登录")), Qt::LeftButton);
     VERIFY_PROMPTS(*m_prompts);
@@ -430,7 +438,7 @@ void TestFrmLogin::serverFaults() {
     // The window stays usable: once the server behaves, the same window signs in.
     m_state->setServerBase(m_server->base());
     answerWell();
-    m_prompts->expectMessage(QStringLiteral("登录成功！"), 64, appTitle);
+    m_prompts->expectMessage(QStringLiteral("登录成功！"), Prompts::Information, appTitle);
     QTest::mouseClick(button(QStringLiteral("登录")), Qt::LeftButton);
     QVERIFY(m_state->signedIn());
     QTRY_VERIFY(m_window.isNull());

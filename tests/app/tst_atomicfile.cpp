@@ -13,8 +13,10 @@ private slots:
 void TestAtomicFile::writesAndReplaces() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.txt"));
-    QCOMPARE(writeFileAtomically(path, "first"), QString());
-    QCOMPARE(writeFileAtomically(path, "second"), QString());
+    const Status first = writeFileAtomically(path, "first");
+    QVERIFY(first.ok());
+    QCOMPARE(first.error(), QString());
+    QVERIFY(writeFileAtomically(path, "second").ok());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second"));
@@ -26,9 +28,13 @@ void TestAtomicFile::failureKeepsOldFile() {
     // A path that is a folder cannot be replaced by a file.
     const QString folder = dir.filePath(QStringLiteral("sub"));
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(!writeFileAtomically(folder, "x").isEmpty());
+    const Status onFolder = writeFileAtomically(folder, "x");
+    QVERIFY(!onFolder.ok());
+    QVERIFY(!onFolder.error().isEmpty());
     // A missing folder gives a reason too.
-    QVERIFY(!writeFileAtomically(dir.filePath(QStringLiteral("none/a.txt")), "x").isEmpty());
+    const Status inMissingFolder = writeFileAtomically(dir.filePath(QStringLiteral("none/a.txt")), "x");
+    QVERIFY(!inMissingFolder.ok());
+    QVERIFY(!inMissingFolder.error().isEmpty());
 }
 
 PAGORA_BASE_TEST_MAIN(TestAtomicFile)

@@ -243,9 +243,9 @@ void TestMainWindow::cutCopyPaste() {
 
     // The menu entries are the same commands.
     editor->selectRange(0, 2);
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mCut"))->trigger();
+    m_fx.trigger(QStringLiteral("mCut"));
     QCOMPARE(editor->wholeText(), QStringLiteral("ef"));
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mZhantie"))->trigger();
+    m_fx.trigger(QStringLiteral("mZhantie"));
     QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
 }
 
@@ -271,11 +271,13 @@ void TestMainWindow::previewShowsChineseAndEuro() {
 void TestMainWindow::unwritablePreviewFileIsReported() {
     // A folder where bin.html should be: the file cannot be written.
     QVERIFY(QDir().mkpath(binHtmlPath()));
+    // The reason's wording varies by system: only the program's own part is fixed.
+    m_fx.prompts().expectMessagePrefix(QStringLiteral("无法写入预览文件 %1：").arg(binHtmlPath()),
+                                       Prompts::Exclamation);
     QVERIFY(!m_fx.window()->refreshPreview());
-    QCOMPARE(m_fx.prompts().shown().size(), 1);
-    QVERIFY(m_fx.prompts().shown().first().text.startsWith(QStringLiteral("无法写入预览文件")));
-    QCOMPARE(m_fx.prompts().shown().first().style, int(Prompts::Exclamation));
-    m_fx.prompts().clear(); // the reason's wording varies by system: checked by hand above
+    VERIFY_PROMPTS(m_fx.prompts());
+    QVERIFY(m_fx.prompts().shown().first().text.size() >
+            QStringLiteral("无法写入预览文件 %1：").arg(binHtmlPath()).size());
     QDir(binHtmlPath()).removeRecursively();
 }
 
@@ -283,7 +285,7 @@ void TestMainWindow::closeDeletesBinHtmlExitKeepsIt() {
     const QString bin = binHtmlPath();
     QVERIFY(m_fx.window()->refreshPreview());
     QVERIFY(QFile::exists(bin));
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    m_fx.trigger(QStringLiteral("mExit"));
     QCOMPARE(m_fx.ended(), 1);
     QVERIFY(QFile::exists(bin));
 

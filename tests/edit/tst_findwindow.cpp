@@ -54,7 +54,7 @@ void TestFindWindow::cleanup() {
 }
 
 FrmFind *TestFindWindow::openFind(const QString &pattern, const QString &replacement) {
-    window()->findChild<QAction *>(QStringLiteral("mFind"))->trigger();
+    m_fx.trigger(QStringLiteral("mFind"));
     m_find = window()->findController()->findWindow();
     m_find->findChild<QComboBox *>(QStringLiteral("cboFind"))->setEditText(pattern);
     m_find->findChild<QComboBox *>(QStringLiteral("cboReplace"))->setEditText(replacement);
@@ -284,7 +284,7 @@ void TestFindWindow::goToLine() {
     m_fx.prompts().expectInput(QStringLiteral("转到第几行（1 - 300）："), answer);
     if (complaint)
         m_fx.prompts().expectMessage(QStringLiteral("请输入 1 到 300 之间的行号。"), Prompts::Exclamation);
-    window()->findChild<QAction *>(QStringLiteral("mGoToLine"))->trigger();
+    m_fx.trigger(QStringLiteral("mGoToLine"));
     VERIFY_PROMPTS(m_fx.prompts());
 
     int caretLine = 0, caretIndex = 0;

@@ -197,12 +197,12 @@ void TestStatementStore::saveMergedKeepsOtherCopiesLines() {
 
     // Nothing changed on disk: the exact bytes of the list, the last line closed, as always.
     QVERIFY(::writeFile(path, "a\r\nb"));
-    QCOMPARE(StatementStore::saveMerged(path, QString(), {"a", "b"}, {"b", "c"}), QString());
+    QVERIFY(StatementStore::saveMerged(path, QString(), {"a", "b"}, {"b", "c"}).ok());
     QCOMPARE(::readFile(path), QByteArray("b\r\nc\r\n"));
 
     // Another copy saved meanwhile.
     QVERIFY(::writeFile(path, "b\r\nc\r\nB\r\n"));
-    QCOMPARE(StatementStore::saveMerged(path, QString(), {"b", "c"}, {"c", "A"}), QString());
+    QVERIFY(StatementStore::saveMerged(path, QString(), {"b", "c"}, {"c", "A"}).ok());
     QCOMPARE(::readFile(path), QByteArray("c\r\nB\r\nA\r\n"));
 
     // A crashed copy's lock does not stand in the way.
@@ -212,14 +212,14 @@ void TestStatementStore::saveMergedKeepsOtherCopiesLines() {
         stale.write(QByteArray::number(std::numeric_limits<int>::max()) + "\ngone\n" +
                     QSysInfo::machineHostName().toUtf8() + "\n");
     }
-    QCOMPARE(StatementStore::saveMerged(path, QString(), {"c", "B", "A"}, {"c", "B", "A", "D"}), QString());
+    QVERIFY(StatementStore::saveMerged(path, QString(), {"c", "B", "A"}, {"c", "B", "A", "D"}).ok());
     QCOMPARE(::readFile(path), QByteArray("c\r\nB\r\nA\r\nD\r\n"));
 
     // Read from the fallback while the file does not exist; written to the file only.
     QVERIFY(QFile::remove(path));
     QVERIFY(::writeFile(fallback, "old\r\nnew elsewhere\r\n"));
     QCOMPARE(StatementStore::sourcePath(path, fallback), fallback);
-    QCOMPARE(StatementStore::saveMerged(path, fallback, {"old"}, {"old", "mine"}), QString());
+    QVERIFY(StatementStore::saveMerged(path, fallback, {"old"}, {"old", "mine"}).ok());
     QCOMPARE(::readFile(path), QByteArray("old\r\nnew elsewhere\r\nmine\r\n"));
     QCOMPARE(::readFile(fallback), QByteArray("old\r\nnew elsewhere\r\n"));
     QCOMPARE(StatementStore::sourcePath(path, fallback), path);
@@ -231,10 +231,12 @@ void TestStatementStore::saveMergedHonoursTheLock() {
     QVERIFY(::writeFile(path, "a\r\n"));
     QLockFile other(path + QStringLiteral(".lock")); // another copy in the middle of saving
     QVERIFY(other.tryLock(0));
-    QVERIFY(!StatementStore::saveMerged(path, QString(), {"a"}, {"a", "b"}).isEmpty());
+    const Status locked = StatementStore::saveMerged(path, QString(), {"a"}, {"a", "b"});
+    QVERIFY(!locked.ok());
+    QCOMPARE(locked.error(), QStringLiteral("另一个程序正在保存这个文件"));
     QCOMPARE(::readFile(path), QByteArray("a\r\n"));
     other.unlock();
-    QCOMPARE(StatementStore::saveMerged(path, QString(), {"a"}, {"a", "b"}), QString());
+    QVERIFY(StatementStore::saveMerged(path, QString(), {"a"}, {"a", "b"}).ok());
     QCOMPARE(::readFile(path), QByteArray("a\r\nb\r\n"));
 }
 

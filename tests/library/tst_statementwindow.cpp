@@ -84,7 +84,7 @@ void TestStatementWindow::cleanup() {
 }
 
 FrmMyYuJu *TestStatementWindow::openLibrary() {
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    m_fx.trigger(QStringLiteral("mYJ"));
     m_library = m_fx.window()->libraryController()->libraryWindow();
     return m_library;
 }
@@ -302,7 +302,7 @@ void TestStatementWindow::endingProgramWritesOpenList() {
     m_fx.prompts().expectInput(inputPrompt, QStringLiteral("new one"));
     click("btnNew");
     if (byMenu)
-        m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+        m_fx.trigger(QStringLiteral("mExit"));
     else
         m_fx.window()->close();
     QCOMPARE(m_fx.ended(), 1);
@@ -348,7 +348,7 @@ void TestStatementWindow::endingProgramWhenListCannotBeWritten() {
         if (choice == 1)
             m_fx.prompts().expectSave(QStringLiteral("savefav"), other);
     }
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+    m_fx.trigger(QStringLiteral("mExit"));
     VERIFY_PROMPTS(m_fx.prompts());
     const ScriptedPrompts::Shown &asked = m_fx.prompts().shown().at(1);
     QCOMPARE(asked.buttons,

@@ -64,7 +64,6 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_fx.path(name); }
-    void trigger(const char *action);
     CodeEditor *editor() const { return m_fx.window()->editor(); }
     // A project on disk: its project file names the page file beside it.
     void makeProject(const QString &name, const QString &title, const QString &charset, const QByteArray &page);
@@ -84,12 +83,6 @@ void TestProjectCommands::cleanup() {
     m_fx.tearDown();
 }
 
-void TestProjectCommands::trigger(const char *action) {
-    QAction *a = m_fx.window()->findChild<QAction *>(QString::fromLatin1(action));
-    QVERIFY2(a, action);
-    a->trigger();
-}
-
 void TestProjectCommands::makeProject(const QString &name, const QString &title, const QString &charset,
                                       const QByteArray &page) {
     QVERIFY(writeFile(path(name + QStringLiteral(".pgw")), page));
@@ -102,7 +95,7 @@ void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
     const QString pgw = path(QStringLiteral("p.pgw"));
     editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n\r\n€"));
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
-    trigger("mSaveProject1");
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(pgj), QByteArray::fromHex("d0c2b9a4b3cc") + "\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
     QCOMPARE(readFile(pgw), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\r\n\xa2\xe3\r\n"));
@@ -115,7 +108,7 @@ void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
     // The second Save asks nothing and replaces both files.
     editor()->setWholeText(QStringLiteral("x"));
     m_fx.window()->state().setPjtitle(QStringLiteral("T"));
-    trigger("mSaveProject1");
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
     QCOMPARE(readFile(pgw), QByteArray("x\r\n"));
     QCOMPARE(readFile(pgj), "T\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
 }
@@ -191,7 +184,7 @@ void TestProjectCommands::stateTable() {
             .expectSave(QStringLiteral("saveproject"), chosenPgj)
             .expectSave(QStringLiteral("savepgw"), chosenPgw);
 
-    trigger(command.toLatin1().constData());
+    m_fx.trigger(command);
     VERIFY_PROMPTS(m_fx.prompts());
 
     QCOMPARE(state.pjtitle(), title);
@@ -249,7 +242,7 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     m_fx.prompts()
         .expectSave(QStringLiteral("saveproject"), cancelFirst ? QString() : path(QStringLiteral("a.pgj")))
         .expectSave(QStringLiteral("savepgw"), cancelFirst ? path(QStringLiteral("a.pgw")) : QString());
-    trigger(command.toLatin1().constData());
+    m_fx.trigger(command);
 
     QCOMPARE(QDir(m_fx.dir().path()).entryList(QDir::Files), QStringList());
     QCOMPARE(state.ars(), ars);
@@ -265,7 +258,7 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
 void TestProjectCommands::newBeforeAndAfterSave() {
     // Fresh start: no dialog, empty editor, caption with the build label.
     m_fx.window()->state().setPjtitle(QStringLiteral("别的"));
-    trigger("mNewProject");
+    m_fx.trigger(QStringLiteral("mNewProject"));
     QCOMPARE(editor()->wholeText(), QString());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     VERIFY_PROMPTS(m_fx.prompts());
@@ -275,12 +268,12 @@ void TestProjectCommands::newBeforeAndAfterSave() {
     m_fx.prompts()
         .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("1.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("1.pgw")));
-    trigger("mSaveProject1");
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
     editor()->setWholeText(QStringLiteral("two"));
     m_fx.prompts()
         .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("2.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("2.pgw")));
-    trigger("mNewProject");
+    m_fx.trigger(QStringLiteral("mNewProject"));
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(path(QStringLiteral("2.pgw"))), QByteArray("two\r\n"));
     QCOMPARE(m_fx.window()->windowTitle(), plainNewCaption);
@@ -290,7 +283,7 @@ void TestProjectCommands::newBeforeAndAfterSave() {
     m_fx.prompts()
         .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("3.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("3.pgw")));
-    trigger("mSaveProject1");
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
     QCOMPARE(readFile(path(QStringLiteral("3.pgw"))), QByteArray("\r\n"));
 }
 
@@ -313,7 +306,7 @@ void TestProjectCommands::openReplacesEditorText() {
     QVERIFY(writeFile(path(QStringLiteral("p.pgj")), QByteArray::fromHex("d6d0cec480") + "\r\nGB2312\r\n" +
                                                          path(QStringLiteral("p.pgw")).toLocal8Bit() + "\r\n"));
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(editor()->wholeText(), text);
     QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("中文€"));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("中文€ - Pagora2 "));
@@ -328,7 +321,7 @@ void TestProjectCommands::openWithMissingPageFile() {
         .expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")))
         .expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical, AppText::appTitle,
                        [this] { QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
     const AppState &state = m_fx.window()->state();
     QCOMPARE(state.pjtitle(), QStringLiteral("Gone"));
     QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
@@ -389,7 +382,7 @@ void TestProjectCommands::openChecksPageBeforeChangingAnything() {
     const QString message =
         reason.isEmpty() ? QStringLiteral("工程文件未找到！") : QStringLiteral("无法读取页面文件 %1：").arg(page);
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
 
     QCOMPARE(m_fx.prompts().shown().size(), 2);
     const ScriptedPrompts::Shown shown = m_fx.prompts().shown().last();
@@ -422,7 +415,7 @@ void TestProjectCommands::openReportsPageReadFailingHalfWay() {
     editor()->setWholeText(QStringLiteral("old text"));
     editor()->setModified(false);
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(m_fx.prompts().shown().size(), 2);
     const ScriptedPrompts::Shown shown = m_fx.prompts().shown().last();
     QCOMPARE(shown.style, int(Prompts::Critical));
@@ -455,7 +448,7 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
     state.setProjectPath(QStringLiteral("/keep/a.pgj"));
     state.setPagePath(QStringLiteral("/keep/a.pgw"));
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), file);
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
 
     QCOMPARE(m_fx.prompts().shown().size(), 2);
     const ScriptedPrompts::Shown message = m_fx.prompts().shown().last();
@@ -476,7 +469,7 @@ void TestProjectCommands::unreadableBytesInPageAreReported() {
                 "a\xff"
                 "b\r\n");
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(editor()->wholeText(), QStringLiteral("a\uFFFDb"));
     QCOMPARE(m_fx.prompts().shown().size(), 2);
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
@@ -493,15 +486,15 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     m_fx.window()->state().setCharset(QStringLiteral("UTF-8"));
     editor()->setWholeText(text);
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
-    trigger("mSaveProject1");
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
 
     m_fx.prompts()
         .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("x.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("x.pgw")));
-    trigger("mNewProject");
+    m_fx.trigger(QStringLiteral("mNewProject"));
     QCOMPARE(editor()->wholeText(), QString());
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(m_fx.window()->state().pjtitle(), title);
     QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
     QCOMPARE(m_fx.window()->state().pagePath(), pgw);
@@ -559,7 +552,7 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
         m_fx.prompts()
             .expectSave(QStringLiteral("saveproject"), path(projectAnswer))
             .expectSave(QStringLiteral("savepgw"), path(pageAnswer));
-    trigger(command.toLatin1().constData());
+    m_fx.trigger(command);
 
     QCOMPARE(m_fx.prompts().shown().size(), projectAnswer.isEmpty() ? 1 : 3);
     const ScriptedPrompts::Shown message = m_fx.prompts().shown().last();
@@ -613,13 +606,13 @@ void TestProjectCommands::unsavedChangesQuestion() {
         m_fx.prompts().expectOpen(QStringLiteral("saveproject"), this->path("other.pgj"));
 
     if (path == QLatin1String("new"))
-        trigger("mNewProject");
+        m_fx.trigger(QStringLiteral("mNewProject"));
     else if (path == QLatin1String("open"))
-        trigger("mOpenProject");
+        m_fx.trigger(QStringLiteral("mOpenProject"));
     else if (path == QLatin1String("close"))
         m_fx.window()->close();
     else
-        trigger("mExit");
+        m_fx.trigger(QStringLiteral("mExit"));
     VERIFY_PROMPTS(m_fx.prompts());
 
     QCOMPARE(m_fx.prompts().shown().first().kind, QStringLiteral("ask"));
@@ -641,7 +634,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
 
     // Once the question is answered, unchanged work goes without one.
     if (goesOn && !ends) {
-        trigger("mExit");
+        m_fx.trigger(QStringLiteral("mExit"));
         QCOMPARE(m_fx.ended(), 1);
     }
 }
@@ -650,7 +643,7 @@ void TestProjectCommands::exportStartValues() {
     const QString html = path(QStringLiteral("out.html"));
     editor()->setWholeText(QString());
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
-    trigger("mMakeHtml");
+    m_fx.trigger(QStringLiteral("mMakeHtml"));
     QCOMPARE(readFile(html), "<html>\r<meta http-equiv=Content-Type content=text/html;charset=GB2312>\r<title>" +
                                  QByteArray::fromHex("d0c2b9a4b3cc") + "</title>\r\r</html>\r\n");
     const AppState &state = m_fx.window()->state();
@@ -675,7 +668,7 @@ void TestProjectCommands::exportDeclaresAndUsesCharset() {
     editor()->setWholeText(QStringLiteral("中文€😀"));
     const QString html = path(QStringLiteral("out.html"));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
-    trigger("mMakeHtml");
+    m_fx.trigger(QStringLiteral("mMakeHtml"));
     const QByteArray written = readFile(html);
     QCOMPARE(written, "<html>\r<meta http-equiv=Content-Type content=text/html;charset=" + charset.toLatin1() +
                           ">\r<title>t</title>\r" + bytes + "\r</html>\r\n");
@@ -689,7 +682,7 @@ void TestProjectCommands::exportReplacesExistingFileOrWritesNothing() {
     QVERIFY(writeFile(html, QByteArray(5000, 'z')));
     editor()->setWholeText(QStringLiteral("x"));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
-    trigger("mMakeHtml");
+    m_fx.trigger(QStringLiteral("mMakeHtml"));
     const QByteArray replaced = readFile(html);
     QVERIFY(replaced.endsWith("x\r</html>\r\n"));
     QVERIFY(!replaced.contains('z'));
@@ -697,7 +690,7 @@ void TestProjectCommands::exportReplacesExistingFileOrWritesNothing() {
     // Cancelled: nothing is written.
     m_fx.prompts().expectSave(QStringLiteral("opensave"), QString());
     editor()->setWholeText(QStringLiteral("y"));
-    trigger("mMakeHtml");
+    m_fx.trigger(QStringLiteral("mMakeHtml"));
     QCOMPARE(readFile(html), replaced);
     QCOMPARE(QDir(m_fx.dir().path()).entryList(QDir::Files), QStringList{QStringLiteral("out.html")});
 }
@@ -706,7 +699,7 @@ void TestProjectCommands::exportFailureIsReported() {
     const QString folder = path(QStringLiteral("a.html"));
     QVERIFY(QDir().mkpath(folder));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), folder);
-    trigger("mMakeHtml");
+    m_fx.trigger(QStringLiteral("mMakeHtml"));
     QCOMPARE(m_fx.prompts().shown().size(), 2);
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Critical));
     QVERIFY(m_fx.prompts().shown().last().text.startsWith(QStringLiteral("无法写入文件 ") + folder));
@@ -721,7 +714,7 @@ void TestProjectCommands::browserRunThenTabSwitch() {
     const QString bin = folder + QStringLiteral("/bin.html");
     editor()->setWholeText(QStringLiteral("<p>中文</p>"));
     m_fx.window()->state().setCharset(QStringLiteral("UTF-8"));
-    trigger("mRunInIE");
+    m_fx.trigger(QStringLiteral("mRunInIE"));
     QCOMPARE(readFile(bin), QByteArray("<html>\r<meta http-equiv=Content-Type content=text/html;charset=UTF-8>\r"
                                        "<title>") +
                                 newTitle.toUtf8() + "</title>\r<p>" + QStringLiteral("中文").toUtf8() +
@@ -737,7 +730,7 @@ void TestProjectCommands::browserRunThenTabSwitch() {
 void TestProjectCommands::browserRunFailures() {
     // The browser cannot be started: the user hears of it.
     m_fx.launcher().openResult = false;
-    trigger("mRunInIE");
+    m_fx.trigger(QStringLiteral("mRunInIE"));
     QCOMPARE(m_fx.launcher().openedUrls.size(), 1);
     QCOMPARE(m_fx.prompts().shown().size(), 1);
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
@@ -746,7 +739,7 @@ void TestProjectCommands::browserRunFailures() {
     // bin.html cannot be written: said so, and no browser is started on a stale file.
     QVERIFY(QFile::remove(binHtmlPath()));
     QVERIFY(QDir().mkpath(binHtmlPath()));
-    trigger("mRunInIE");
+    m_fx.trigger(QStringLiteral("mRunInIE"));
     QCOMPARE(m_fx.launcher().openedUrls.size(), 1);
     QCOMPARE(m_fx.prompts().shown().size(), 2);
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Critical));

@@ -70,12 +70,12 @@ void TestProjectFiles::readsProjectFile() {
     QFETCH(QString, title);
     QFETCH(QString, charset);
     QFETCH(QString, pagePath);
-    const ProjectFiles::ProjectReadResult read = ProjectFiles::readProjectFile(bytes);
-    QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(read.error, QString());
-    QCOMPARE(read.record.title, title);
-    QCOMPARE(read.record.charset, charset);
-    QCOMPARE(read.record.pagePath, pagePath);
+    const Result<ProjectRecord> read = ProjectFiles::readProjectFile(bytes);
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QCOMPARE(read.error(), QString());
+    QCOMPARE(read.value().title, title);
+    QCOMPARE(read.value().charset, charset);
+    QCOMPARE(read.value().pagePath, pagePath);
 }
 
 void TestProjectFiles::refusesWhatIsNoProjectFile_data() {
@@ -91,9 +91,9 @@ void TestProjectFiles::refusesWhatIsNoProjectFile_data() {
 void TestProjectFiles::refusesWhatIsNoProjectFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reasonPart);
-    const ProjectFiles::ProjectReadResult read = ProjectFiles::readProjectFile(bytes);
-    QVERIFY(!read.ok);
-    QVERIFY2(read.error.contains(reasonPart), qPrintable(read.error));
+    const Result<ProjectRecord> read = ProjectFiles::readProjectFile(bytes);
+    QVERIFY(!read.ok());
+    QVERIFY2(read.error().contains(reasonPart), qPrintable(read.error()));
 }
 
 void TestProjectFiles::projectRoundTrip_data() {
@@ -108,11 +108,11 @@ void TestProjectFiles::projectRoundTrip() {
     QFETCH(QString, title);
     QFETCH(QString, pagePath);
     const ProjectRecord written{title, QStringLiteral("UTF-8"), pagePath};
-    const ProjectFiles::ProjectReadResult read = ProjectFiles::readProjectFile(ProjectFiles::projectFileBytes(written));
-    QVERIFY(read.ok);
-    QCOMPARE(read.record.title, title);
-    QCOMPARE(read.record.charset, QStringLiteral("UTF-8"));
-    QCOMPARE(read.record.pagePath, pagePath);
+    const Result<ProjectRecord> read = ProjectFiles::readProjectFile(ProjectFiles::projectFileBytes(written));
+    QVERIFY(read.ok());
+    QCOMPARE(read.value().title, title);
+    QCOMPARE(read.value().charset, QStringLiteral("UTF-8"));
+    QCOMPARE(read.value().pagePath, pagePath);
 }
 
 void TestProjectFiles::readsPageFile_data() {

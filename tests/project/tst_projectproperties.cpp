@@ -104,7 +104,7 @@ void TestProjectProperties::titlePrompt() {
     QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
     // The build label comes back with New on an unsaved project.
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mNewProject"))->trigger();
+    m_fx.trigger(QStringLiteral("mNewProject"));
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
@@ -181,7 +181,7 @@ void TestProjectProperties::choiceTakenOnOk() {
     // The next export declares the chosen name.
     const QString html = m_fx.path(QStringLiteral("out.html"));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mMakeHtml"))->trigger();
+    m_fx.trigger(QStringLiteral("mMakeHtml"));
     QFile file(html);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("content=text/html;charset=" + charset.toLatin1() + ">"));

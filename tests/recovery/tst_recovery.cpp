@@ -150,15 +150,15 @@ void TestRecovery::journalLifecycle() {
         prompts.expectSave(QStringLiteral("saveproject"), m_fx.path(QStringLiteral("a.pgj")))
             .expectSave(QStringLiteral("savepgw"), m_fx.path(QStringLiteral("a.pgw")));
     if (ending == QLatin1String("save")) {
-        m_fx.window()->findChild<QAction *>(QStringLiteral("mSaveProject1"))->trigger();
+        m_fx.trigger(QStringLiteral("mSaveProject1"));
     } else if (ending == QLatin1String("discard")) {
         prompts.expectAskSave(Prompts::SaveChoice::Discard);
-        m_fx.window()->findChild<QAction *>(QStringLiteral("mNewProject"))->trigger();
+        m_fx.trigger(QStringLiteral("mNewProject"));
     } else if (ending == QLatin1String("close")) {
         prompts.expectAskSave(Prompts::SaveChoice::Discard);
         m_fx.window()->close();
     } else if (ending == QLatin1String("exit")) {
-        m_fx.window()->findChild<QAction *>(QStringLiteral("mExit"))->trigger();
+        m_fx.trigger(QStringLiteral("mExit"));
     } else {
         const QString path = QDir(folder()).filePath(written.first());
         m_fx.closeWindow(); // no clean end
@@ -176,7 +176,7 @@ void TestRecovery::journalLifecycle() {
 void TestRecovery::statementWindowJournal() {
     m_fx.setUp();
     QVERIFY(writeFile(favDatPath(), "a\r\nb\r\n"));
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    m_fx.trigger(QStringLiteral("mYJ"));
     QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     JournalWriter *writer = m_fx.window()->recoveryController()->statementJournal()->writer();
@@ -205,7 +205,7 @@ void TestRecovery::offeredAtStart() {
     QVERIFY(QDir().mkpath(folder()));
     auto put = [this](const QString &name, const QByteArray &bytes, int age) {
         const QString path = QDir(folder()).filePath(name);
-        QVERIFY(writeFileAtomically(path, bytes).isEmpty());
+        QVERIFY(writeFileAtomically(path, bytes).ok());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));

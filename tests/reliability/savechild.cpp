@@ -19,9 +19,9 @@ int main(int argc, char *argv[]) {
     std::puts("ready");
     std::fflush(stdout);
     for (unsigned n = 0;; ++n) {
-        const QString error = writeFileAtomically(path, contents[n % 2]);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+        const Status saved = writeFileAtomically(path, contents[n % 2]);
+        if (!saved.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(saved.error()));
             return 1;
         }
         std::puts("saved");

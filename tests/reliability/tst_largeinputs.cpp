@@ -48,7 +48,6 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_fx.path(name); }
-    void trigger(const char *action);
     // Writes the page and a project file naming it, opens the project and saves it to the same files.
     void openAndSaveBack(const QByteArray &page, bool unreadableBytes);
 
@@ -65,12 +64,6 @@ void TestLargeInputs::cleanup() {
     m_fx.tearDown();
 }
 
-void TestLargeInputs::trigger(const char *action) {
-    QAction *a = m_fx.window()->findChild<QAction *>(QString::fromLatin1(action));
-    QVERIFY2(a, action);
-    a->trigger();
-}
-
 void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableBytes) {
     const QString pgj = path(QStringLiteral("big.pgj"));
     const QString pgw = path(QStringLiteral("big.pgw"));
@@ -80,7 +73,7 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
     QVERIFY(writeFile(pgj, project));
 
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
-    trigger("mOpenProject");
+    m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(m_fx.prompts().shown().size(), unreadableBytes ? 2 : 1);
     if (unreadableBytes) {
         // The user is told that some bytes could not be read and how they would be saved.
@@ -94,7 +87,7 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
 
     // Open leaves ars as it was (false here), so Save asks for both files again.
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
-    trigger("mSaveProject1");
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
     COMPARE_BYTES(readFile(pgj), project);
 }
 
@@ -162,7 +155,7 @@ void TestLargeInputs::statementFileLongerThanTheList() {
     const QByteArray bytes = StatementStore::serialize(all);
     QVERIFY(writeFile(favDatPath(), bytes));
 
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    m_fx.trigger(QStringLiteral("mYJ"));
     QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     QListWidget *list = library->list();

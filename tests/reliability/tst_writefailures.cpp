@@ -86,7 +86,6 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_fx.path(name); }
-    void trigger(const QString &action);
 
     MainWindowFixture m_fx;
 };
@@ -107,12 +106,6 @@ void TestWriteFailures::init() {
 
 void TestWriteFailures::cleanup() {
     m_fx.tearDown();
-}
-
-void TestWriteFailures::trigger(const QString &action) {
-    QAction *a = m_fx.window()->findChild<QAction *>(action);
-    QVERIFY2(a, qPrintable(action));
-    a->trigger();
 }
 
 void TestWriteFailures::projectCommands_data() {
@@ -190,7 +183,7 @@ void TestWriteFailures::projectCommands() {
         if (command == QLatin1String("tab"))
             m_fx.window()->tabStrip()->setCurrentIndex(1);
         else
-            trigger(command);
+            m_fx.trigger(command);
     }
 
     // Told once, naming the file.
@@ -236,7 +229,7 @@ void TestWriteFailures::projectCommands() {
         m_fx.window()->tabStrip()->setCurrentIndex(0);
         m_fx.window()->tabStrip()->setCurrentIndex(1);
     } else {
-        trigger(command);
+        m_fx.trigger(command);
     }
     VERIFY_PROMPTS(m_fx.prompts());
     QVERIFY(readFile(path(failing)) != before.value(failing));
@@ -245,7 +238,7 @@ void TestWriteFailures::projectCommands() {
 void TestWriteFailures::statementListOnClosing() {
     const QByteArray old = "old statement\r\n";
     QVERIFY(writeFile(favDatPath(), old));
-    m_fx.window()->findChild<QAction *>(QStringLiteral("mYJ"))->trigger();
+    m_fx.trigger(QStringLiteral("mYJ"));
     QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     const QString big = textPastTheLimit(QStringLiteral("<b>语句</b>"));

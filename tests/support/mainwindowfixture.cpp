@@ -4,6 +4,7 @@
 #include "base/app/programfolder.h"
 #include "base/recovery/journalwriter.h"
 
+#include <QAction>
 #include <QDir>
 #include <QtTest>
 
@@ -46,4 +47,10 @@ void MainWindowFixture::tearDown() {
     VERIFY_PROMPTS(*m_prompts);
     m_prompts.reset();
     m_launcher.reset();
+}
+
+void MainWindowFixture::trigger(const QString &actionName) {
+    QAction *action = m_window->findChild<QAction *>(actionName);
+    QVERIFY2(action, qPrintable(actionName));
+    action->trigger();
 }

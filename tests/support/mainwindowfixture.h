@@ -26,6 +26,9 @@ public:
     void closeWindow();
     // Closes the window, then fails the test on unexpected or missing prompts.
     void tearDown();
+    // Triggers the window's action (a menu command or a key) of that object name; fails the test
+    // when there is none.
+    void trigger(const QString &actionName);
 
     FrmMain *window() const { return m_window.get(); }
     ScriptedPrompts &prompts() const { return *m_prompts; }

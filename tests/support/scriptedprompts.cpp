@@ -23,6 +23,12 @@ ScriptedPrompts &ScriptedPrompts::expectMessage(const QString &text, int style, 
     return *this;
 }
 
+ScriptedPrompts &ScriptedPrompts::expectMessagePrefix(const QString &prefix, int style, const QString &title) {
+    expectMessage(prefix, style, title);
+    m_expected.last().prefix = true;
+    return *this;
+}
+
 ScriptedPrompts &ScriptedPrompts::expectInput(const QString &prompt, const QString &answer) {
     return expectAnswer(QStringLiteral("input"), prompt, answer);
 }
@@ -70,7 +76,8 @@ bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, 
     const QString effectiveTitle = title.isEmpty() ? AppText::appTitle : title;
     if (!m_expected.isEmpty()) {
         const Expected &next = m_expected.first();
-        const bool textMatches = kind == QLatin1String("choice") ? text.startsWith(next.text) : next.text == text;
+        const bool textMatches =
+            kind == QLatin1String("choice") || next.prefix ? text.startsWith(next.text) : next.text == text;
         const bool matches = next.kind == kind && (kind == QLatin1String("ask") || textMatches) &&
                              (next.style < 0 || next.style == style) &&
                              (next.title.isNull() || next.title == effectiveTitle);

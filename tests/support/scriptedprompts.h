@@ -3,6 +3,7 @@
 #include "base/app/prompts.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,8 @@ public:
     // Each expectation may run an action while the prompt is "open" (to look at the window).
     ScriptedPrompts &expectMessage(const QString &text, int style = -1, const QString &title = QString(),
                                    std::function<void()> during = {});
+    // A message whose text starts with `prefix`: for texts that end in the system's own reason.
+    ScriptedPrompts &expectMessagePrefix(const QString &prefix, int style = -1, const QString &title = QString());
     ScriptedPrompts &expectInput(const QString &prompt, const QString &answer);
     ScriptedPrompts &expectOpen(const QString &dialogName, const QString &path);
     ScriptedPrompts &expectSave(const QString &dialogName, const QString &path);
@@ -52,8 +55,9 @@ private:
     struct Expected {
         QString kind;
         QString text;
-        int style = -1; // -1: any
-        QString title;  // null: any
+        int style = -1;      // -1: any
+        bool prefix = false; // the text need only start with `text`
+        QString title;       // null: any
         QString answer;
         SaveChoice choice = SaveChoice::Cancel;
         int index = -1;
@@ -74,3 +78,6 @@ private:
         QCOMPARE((p).unexpected(), QStringList());                                                                     \
         QCOMPARE((p).pending(), QStringList());                                                                        \
     } while (false)
+
+// Message styles by name in test tables.
+Q_DECLARE_METATYPE(Prompts::Style)

@@ -62,7 +62,7 @@ QString sourcePath(const QString &path, const QString &fallbackPath) {
     return fallbackPath.isEmpty() || info.exists() || info.isSymLink() ? path : fallbackPath;
 }
 
-QString writeFile(const QString &path, const QStringList &statements) {
+Status writeFile(const QString &path, const QStringList &statements) {
     return writeFileAtomically(path, serialize(statements));
 }
 
@@ -144,13 +144,13 @@ QStringList merge(const QStringList &base, const QStringList &mine, const QStrin
     return result;
 }
 
-QString saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine) {
+Status saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine) {
     QLockFile lock(path + QStringLiteral(".lock"));
     // Held only while the file is read and replaced; a lock older than this was left behind.
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(5000))
-        return lock.error() == QLockFile::LockFailedError ? QStringLiteral("另一个程序正在保存这个文件")
-                                                          : QStringLiteral("无法创建锁文件 %1.lock").arg(path);
+        return Failure{lock.error() == QLockFile::LockFailedError ? QStringLiteral("另一个程序正在保存这个文件")
+                                                                  : QStringLiteral("无法创建锁文件 %1.lock").arg(path)};
     const ReadResult now = readFile(sourcePath(path, fallbackPath));
     // Copies never delete the file, and one that cannot be read now cannot be merged with: then
     // the list is written as it stands, as when nothing changed (replacing a file that cannot be

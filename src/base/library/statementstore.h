@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,8 +41,8 @@ ReadResult readFile(const QString &path);
 // The file that holds the library: path, or fallbackPath (when not empty) while path does not
 // exist yet.
 QString sourcePath(const QString &path, const QString &fallbackPath);
-// Replaces the whole file; empty text on success, otherwise the reason in words.
-QString writeFile(const QString &path, const QStringList &statements);
+// Replaces the whole file; on failure the error is the reason in words.
+Status writeFile(const QString &path, const QStringList &statements);
 
 // Every line of a parsed file, the ones beyond the row limit included.
 QStringList allLines(const Parsed &parsed);
@@ -53,7 +55,7 @@ QStringList merge(const QStringList &base, const QStringList &mine, const QStrin
 
 // Saves a window's list without losing what other copies saved meanwhile: under the file's lock
 // (path + ".lock") it reads the file again (see readFile with a fallback), merges and replaces
-// it. Empty text on success, otherwise the reason in words.
-QString saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine);
+// it. On failure the error is the reason in words.
+Status saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine);
 
 } // namespace StatementStore

@@ -14,25 +14,18 @@ QByteArray projectFileBytes(const ProjectRecord &record) {
     return TextCodec::record(record.title) + TextCodec::record(record.charset) + TextCodec::record(record.pagePath);
 }
 
-ProjectReadResult readProjectFile(QByteArrayView bytes) {
-    ProjectReadResult result;
+Result<ProjectRecord> readProjectFile(QByteArrayView bytes) {
     const TextCodec::Decoded decoded = TextCodec::decode(bytes);
-    if (decoded.hadErrors) {
-        result.error = QStringLiteral("文件含有无法识别的字节，不是工程文件");
-        return result;
-    }
+    if (decoded.hadErrors)
+        return Failure{QStringLiteral("文件含有无法识别的字节，不是工程文件")};
     const QString joined = TextCodec::joinedText(decoded.text);
     const QStringList pieces = joined.split(TextCodec::crlf);
     // A file of nothing but line ends joins to the empty text, which has no records at all.
     const qsizetype count = joined.isEmpty() ? 0 : pieces.size();
-    if (count < projectRecordCount) {
-        result.error =
-            QStringLiteral("文件只有 %1 条记录，工程文件应有 3 条（标题、字符编码、页面文件路径）").arg(count);
-        return result;
-    }
-    result.ok = true;
-    result.record = {pieces[0], pieces[1], pieces[2]};
-    return result;
+    if (count < projectRecordCount)
+        return Failure{
+            QStringLiteral("文件只有 %1 条记录，工程文件应有 3 条（标题、字符编码、页面文件路径）").arg(count)};
+    return ProjectRecord{pieces[0], pieces[1], pieces[2]};
 }
 
 QByteArray pageFileBytes(QStringView text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,19 +16,12 @@ struct ProjectRecord {
     QString pagePath;
 };
 
-// What reading a project file gave: the three records, or the reason there are none.
-struct ProjectReadResult {
-    bool ok = false;
-    ProjectRecord record;
-    QString error; // in Chinese, for the user; empty when ok
-};
-
 QByteArray projectFileBytes(const ProjectRecord &record);
 
 // Reads the lines, joins them (empty lines at the start vanish) and splits the result at
 // every CR LF. Records after the third are ignored. Fewer than three records, or bytes that
-// are not text, give an error: such a file is not a project file.
-ProjectReadResult readProjectFile(QByteArrayView bytes);
+// are not text, give an error (in Chinese, for the user): such a file is not a project file.
+Result<ProjectRecord> readProjectFile(QByteArrayView bytes);
 
 QByteArray pageFileBytes(QStringView text);
 

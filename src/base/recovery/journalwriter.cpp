@@ -83,28 +83,28 @@ void JournalWriter::start(Request request) {
         emit failed(QStringLiteral("无法锁定恢复文件 %1").arg(m_path));
         return;
     }
-    auto error = std::make_shared<QString>();
+    auto result = std::make_shared<Status>();
     const QString path = m_path;
     m_thread = QThread::create(
-        [path, build = std::move(request.build), error] { *error = writeFileAtomically(path, build()); });
+        [path, build = std::move(request.build), result] { *result = writeFileAtomically(path, build()); });
     const quint64 serial = ++m_serial;
     const qint64 tag = request.tag;
-    connect(m_thread, &QThread::finished, this, [this, serial, tag, error] {
+    connect(m_thread, &QThread::finished, this, [this, serial, tag, result] {
         // A worker that discard() already waited for has been deleted; its news is stale.
         if (serial != m_serial || !m_thread)
             return;
         m_thread->deleteLater();
         m_thread = nullptr;
-        finished(tag, *error);
+        finished(tag, *result);
     });
     m_thread->start(QThread::LowPriority);
 }
 
-void JournalWriter::finished(qint64 tag, const QString &error) {
-    if (error.isEmpty())
+void JournalWriter::finished(qint64 tag, const Status &result) {
+    if (result.ok())
         emit written(tag);
     else
-        emit failed(error);
+        emit failed(result.error());
     if (m_pending) {
         std::unique_ptr<Request> next = std::move(m_pending);
         start(std::move(*next));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -58,7 +60,7 @@ private:
         std::function<QByteArray()> build;
     };
     void start(Request request);
-    void finished(qint64 tag, const QString &error);
+    void finished(qint64 tag, const Status &result);
     void waitForWorker();
     bool ensureLock();
 

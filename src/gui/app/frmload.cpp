@@ -12,11 +12,13 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <exception>
 
 FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FrmLoad"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_endProgram = [] { QCoreApplication::exit(1); };
+    m_createMain = [] { return new FrmMain; };
     setFixedSize(twipsSize(5055, 3255));
 
     auto *picture = new QLabel(this);
@@ -65,9 +67,9 @@ void FrmLoad::prepareMainWindow() {
     if (m_main || m_shown)
         return;
     try {
-        m_main = new FrmMain;
+        m_main = m_createMain();
     } catch (...) {
-        // Reported when the timer fires, as every start-up failure is.
+        // Not lost: the timer tries again and reports a failure then, as for every start-up step.
     }
 }
 
@@ -75,7 +77,7 @@ void FrmLoad::timerFired() {
     m_timer->stop();
     try {
         if (!m_main)
-            m_main = new FrmMain;
+            m_main = m_createMain();
         m_main->load();
         m_main->show();
         m_shown = true;
@@ -86,7 +88,13 @@ void FrmLoad::timerFired() {
         prompts().message(QStringLiteral("控件加载错误！"), Prompts::Critical);
         m_endProgram();
         return;
+    } catch (const std::exception &failure) {
+        prompts().message(QStringLiteral("程序启动失败：%1").arg(QString::fromLocal8Bit(failure.what())),
+                          Prompts::Critical);
+        m_endProgram();
+        return;
     } catch (...) {
+        prompts().message(QStringLiteral("程序启动失败：未知错误"), Prompts::Critical);
         m_endProgram();
         return;
     }

@@ -21,6 +21,8 @@ public:
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
     // Run once the main window is shown and the splash is gone (the file named on the command line).
     void setAfterShown(std::function<void(FrmMain *)> afterShown) { m_afterShown = std::move(afterShown); }
+    // What creates the main window; tests replace it to make start-up fail.
+    void setMainWindowFactory(std::function<FrmMain *()> create) { m_createMain = std::move(create); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -34,4 +36,5 @@ private:
     bool m_shown = false;
     std::function<void()> m_endProgram;
     std::function<void(FrmMain *)> m_afterShown;
+    std::function<FrmMain *()> m_createMain;
 };

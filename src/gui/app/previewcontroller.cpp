@@ -4,10 +4,10 @@
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
-#include "gui/app/qtprompts.h"
 #include "base/app/textcodec.h"
 #include "gui/app/codeeditor.h"
 #include "gui/app/previewview.h"
+#include "gui/app/qtprompts.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -40,13 +40,15 @@ quint64 nextStamp() {
     return ++stamp;
 }
 
+// Gives the reason the write failed, or an empty text.
 QString writeBinHtmlOf(const QString &path, quint64 generation, QByteArrayView bytes, bool *stale) {
     QMutexLocker lock(&binHtmlMutex);
     *stale = generation < binHtmlGeneration;
     if (*stale)
         return {};
     binHtmlGeneration = generation;
-    return writeFileAtomically(path, bytes);
+    const Status written = writeFileAtomically(path, bytes);
+    return written.ok() ? QString() : written.error();
 }
 
 bool writeBinHtml(quint64 generation, QByteArrayView bytes) {

@@ -96,18 +96,18 @@ QStringList FrmMyYuJu::statements() const {
     return statements + m_overflow;
 }
 
-QString FrmMyYuJu::trySave() {
+Status FrmMyYuJu::trySave() {
     return StatementStore::saveMerged(favDatPath(), favDatFallbackPath(), m_read, statements());
 }
 
 bool FrmMyYuJu::save() {
     const QString path = favDatPath();
-    const QString error = trySave();
-    if (error.isEmpty())
+    const Status saved = trySave();
+    if (saved.ok())
         return true;
     prompts().message(QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n"
                                      "语句仍在窗口中，原文件未被改动；请排除问题后再关闭窗口。")
-                          .arg(shownPath(path), error),
+                          .arg(shownPath(path), saved.error()),
                       Prompts::Critical);
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -17,8 +19,8 @@ public:
     // Writes the list to fav.dat, keeping what other copies saved there since it was read; false
     // when that failed (the user has been told).
     bool save();
-    // The same without telling the user: empty text on success, otherwise the reason.
-    QString trySave();
+    // The same without telling the user.
+    Status trySave();
     // Closes the window without writing the list (the user chose to give the changes up).
     void closeWithoutSaving();
 

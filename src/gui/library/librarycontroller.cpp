@@ -2,9 +2,9 @@
 
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
-#include "gui/app/qtprompts.h"
 #include "base/library/statementstore.h"
 #include "gui/app/frmmain.h"
+#include "gui/app/qtprompts.h"
 #include "gui/app/singlewindow.h"
 #include "gui/library/frmmyyuju.h"
 
@@ -40,15 +40,15 @@ bool LibraryController::prepareToExit() {
         return true;
     // The program must not end with the list lost unasked, nor keep the user from ending it.
     for (;;) {
-        const QString error = m_library->trySave();
-        if (error.isEmpty())
+        const Status saved = m_library->trySave();
+        if (saved.ok())
             break;
         const QString text =
             QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n\n"
                            "重试：再次写入该文件。\n"
                            "另存为...：把语句列表写入您选择的另一个文件。\n"
                            "放弃更改并退出：本次打开“我的语句”后新建和删除的语句将全部丢失，无法找回。")
-                .arg(QDir::toNativeSeparators(favDatPath()), error);
+                .arg(QDir::toNativeSeparators(favDatPath()), saved.error());
         const int choice = prompts().choose(
             text, {QStringLiteral("重试"), QStringLiteral("另存为..."), QStringLiteral("放弃更改并退出")},
             Prompts::Critical);
@@ -73,10 +73,10 @@ bool LibraryController::saveListAs() {
     const QString path = prompts().savePath(QStringLiteral("savefav"), DialogFilter::statements);
     if (path.isEmpty())
         return false;
-    const QString error = StatementStore::writeFile(path, m_library->statements());
-    if (error.isEmpty())
+    const Status written = StatementStore::writeFile(path, m_library->statements());
+    if (written.ok())
         return true;
-    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), error),
+    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), written.error()),
                       Prompts::Critical);
     return false;
 }

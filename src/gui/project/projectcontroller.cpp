@@ -47,21 +47,20 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// Why a file cannot be read, in words, or empty when it is a regular file of a size the
-// editor can take.
-QString fileProblem(const struct stat &info) {
+// Succeeds for a regular file of a size the editor can take; otherwise says why it cannot be read.
+Status checkRegularFile(const struct stat &info) {
     if (S_ISDIR(info.st_mode))
-        return QStringLiteral("这是一个文件夹，不是文件");
+        return Failure{QStringLiteral("这是一个文件夹，不是文件")};
     if (!S_ISREG(info.st_mode))
-        return QStringLiteral("这不是普通文件（而是设备、管道或套接字）");
+        return Failure{QStringLiteral("这不是普通文件（而是设备、管道或套接字）")};
     if (info.st_size > maxFileBytes) {
         const QLocale locale(QLocale::Chinese, QLocale::China);
         // Both in bytes as well: just above the limit both round to the same size.
-        return QStringLiteral("文件大小为 %1（%2 字节），超过了可打开的上限 %3（%4 字节）")
-            .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
-                 locale.toString(qint64(info.st_size)),
-                 locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
-                 locale.toString(maxFileBytes));
+        return Failure{QStringLiteral("文件大小为 %1（%2 字节），超过了可打开的上限 %3（%4 字节）")
+                           .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
+                                locale.toString(qint64(info.st_size)),
+                                locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
+                                locale.toString(maxFileBytes))};
     }
     return {};
 }
@@ -72,12 +71,13 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-enum class FileOpen { Opened, Missing, Unreadable };
+enum class FileOpen { Opened, Missing };
 
-// Opens a project or page file for reading only if it is a regular file within the size limit.
-// It is opened without blocking and checked again on the open descriptor, so a FIFO or device
-// put in its place in between cannot hang or flood the program.
-FileOpen openRegularFile(QFile &file, QString &reason) {
+// Opens a project or page file for reading only if it is a regular file within the size limit;
+// a file that is there but cannot be read gives the reason. It is opened without blocking and
+// checked again on the open descriptor, so a FIFO or device put in its place in between cannot
+// hang or flood the program.
+Result<FileOpen> openRegularFile(QFile &file) {
     const QString path = file.fileName();
     const QFileInfo info(path);
     if (!info.exists())
@@ -88,54 +88,46 @@ FileOpen openRegularFile(QFile &file, QString &reason) {
         const int error = errno;
         if (error == ENOENT)
             return FileOpen::Missing;
-        reason = systemReason(error);
-        return FileOpen::Unreadable;
+        return Failure{systemReason(error)};
     }
-    reason = fileProblem(st);
-    if (!reason.isEmpty())
-        return FileOpen::Unreadable;
+    if (const Status regular = checkRegularFile(st); !regular.ok())
+        return Failure{regular.error()};
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
             return FileOpen::Missing;
-        reason = systemReason(error);
-        return FileOpen::Unreadable;
+        return Failure{systemReason(error)};
     }
     if (::fstat(fd, &st) != 0) {
-        reason = systemReason(errno);
+        const QString reason = systemReason(errno);
         ::close(fd);
-        return FileOpen::Unreadable;
+        return Failure{reason};
     }
-    reason = fileProblem(st);
-    if (!reason.isEmpty()) {
+    if (const Status regular = checkRegularFile(st); !regular.ok()) {
         ::close(fd);
-        return FileOpen::Unreadable;
+        return Failure{regular.error()};
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        reason = file.errorString();
+        const QString reason = file.errorString();
         ::close(fd);
-        return FileOpen::Unreadable;
+        return Failure{reason};
     }
     return FileOpen::Opened;
 }
 
-// Reads a whole project file; an empty error text on success.
-QString readWholeFile(const QString &path, QByteArray &bytes) {
+// Reads a whole project file.
+Result<QByteArray> readWholeFile(const QString &path) {
     QFile file(path);
-    QString reason;
-    switch (openRegularFile(file, reason)) {
-    case FileOpen::Missing:
-        return qt_error_string(ENOENT);
-    case FileOpen::Unreadable:
-        return reason;
-    case FileOpen::Opened:
-        break;
-    }
-    bytes = file.readAll();
+    const Result<FileOpen> opened = openRegularFile(file);
+    if (!opened.ok())
+        return Failure{opened.error()};
+    if (opened.value() == FileOpen::Missing)
+        return Failure{qt_error_string(ENOENT)};
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return file.errorString();
-    return {};
+        return Failure{file.errorString()};
+    return bytes;
 }
 
 } // namespace
@@ -154,14 +146,13 @@ bool ProjectController::askBothPaths(Paths &paths) {
 }
 
 bool ProjectController::writeFile(const QString &path, QByteArrayView bytes) {
-    QString error;
-    {
+    const Status written = [&] {
         BusyCursor busy;
-        error = writeFileAtomically(path, bytes);
-    }
-    if (error.isEmpty())
+        return writeFileAtomically(path, bytes);
+    }();
+    if (written.ok())
         return true;
-    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(path, error), Prompts::Critical);
+    prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(path, written.error()), Prompts::Critical);
     return false;
 }
 
@@ -236,40 +227,38 @@ void ProjectController::openFile(const QString &path) {
 
 void ProjectController::openProjectFile(const QString &path) {
     // Nothing changes unless the project file gives all three records.
-    QByteArray bytes;
-    QString error;
-    {
+    const Result<QByteArray> bytes = [&] {
         BusyCursor busy;
-        error = readWholeFile(path, bytes);
-    }
-    if (!error.isEmpty()) {
-        prompts().message(QStringLiteral("无法读取工程文件 %1：%2").arg(path, error), Prompts::Critical);
+        return readWholeFile(path);
+    }();
+    if (!bytes.ok()) {
+        prompts().message(QStringLiteral("无法读取工程文件 %1：%2").arg(path, bytes.error()), Prompts::Critical);
         return;
     }
-    const ProjectFiles::ProjectReadResult project = ProjectFiles::readProjectFile(bytes);
-    if (!project.ok) {
-        prompts().message(QStringLiteral("无法打开工程文件 %1：%2").arg(path, project.error), Prompts::Critical);
+    const Result<ProjectFiles::ProjectRecord> read = ProjectFiles::readProjectFile(bytes.value());
+    if (!read.ok()) {
+        prompts().message(QStringLiteral("无法打开工程文件 %1：%2").arg(path, read.error()), Prompts::Critical);
         return;
     }
+    const ProjectFiles::ProjectRecord &project = read.value();
 
     // The page is checked before anything changes: a page that is there but cannot be read
     // leaves the editor, the caption and the project as they were.
-    const QString pagePath = project.record.pagePath;
+    const QString pagePath = project.pagePath;
     QFile file(pagePath);
-    QString reason;
-    const FileOpen opened = openRegularFile(file, reason);
-    if (opened == FileOpen::Unreadable) {
-        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, reason), Prompts::Critical);
+    const Result<FileOpen> opened = openRegularFile(file);
+    if (!opened.ok()) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
 
     // A missing page still opens the project: its title, character set and paths take effect.
     AppState &state = m_state;
-    state.setPjtitle(project.record.title);
-    state.setCharset(project.record.charset);
+    state.setPjtitle(project.title);
+    state.setCharset(project.charset);
     state.setPagePath(pagePath);
     state.setProjectPath(path);
-    if (opened == FileOpen::Missing) {
+    if (opened.value() == FileOpen::Missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
@@ -280,13 +269,12 @@ void ProjectController::openPageFile(const QString &pagePath) {
     // Only the editor's text changes: title, character set, paths and caption stay those of the
     // new project, so the first Save asks where to keep it.
     QFile file(pagePath);
-    QString reason;
-    const FileOpen opened = openRegularFile(file, reason);
-    if (opened == FileOpen::Unreadable) {
-        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, reason), Prompts::Critical);
+    const Result<FileOpen> opened = openRegularFile(file);
+    if (!opened.ok()) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
-    if (opened == FileOpen::Missing) {
+    if (opened.value() == FileOpen::Missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
@@ -294,8 +282,6 @@ void ProjectController::openPageFile(const QString &pagePath) {
 }
 
 void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath) {
-    QString error;
-
     // The opened page replaces the editor's text entirely. It is read, decoded and joined piece
     // by piece straight into the editor, so a large page is never held whole as bytes and as text
     // at once; the window keeps painting meanwhile, but takes no input until the page is in.
@@ -303,6 +289,7 @@ void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath)
     // already let it go; so a read that fails half-way leaves the part read so far, not marked as
     // modified (the file on disk is the whole page), and the message says the page is incomplete.
     CodeEditor *editor = m_window->editor();
+    QString error;
     bool hadErrors = false;
     {
         BusyCursor busy;

@@ -3,10 +3,10 @@
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
-#include "gui/app/qtprompts.h"
 #include "base/library/statementstore.h"
 #include "gui/app/codeeditor.h"
 #include "gui/app/frmmain.h"
+#include "gui/app/qtprompts.h"
 #include "gui/library/frmmyyuju.h"
 #include "gui/library/librarycontroller.h"
 #include "gui/project/projectcontroller.h"
@@ -151,11 +151,11 @@ bool RecoveryController::restorePage(Offered &offered) {
 
 bool RecoveryController::restoreStatements(Offered &offered) {
     // The window's additions and removals are applied to the statement file as it is now.
-    const QString error =
+    const Status saved =
         StatementStore::saveMerged(favDatPath(), favDatFallbackPath(), offered.record.base, offered.record.mine);
-    if (!error.isEmpty()) {
+    if (!saved.ok()) {
         prompts().message(QStringLiteral("无法恢复语句列表：写入文件 %1 失败（%2）。恢复文件已保留。")
-                              .arg(QDir::toNativeSeparators(favDatPath()), error),
+                              .arg(QDir::toNativeSeparators(favDatPath()), saved.error()),
                           Prompts::Critical);
         return false;
     }
