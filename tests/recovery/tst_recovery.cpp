@@ -129,6 +129,7 @@ void TestRecovery::journalLifecycle_data() {
     QTest::newRow("save") << "save";
     QTest::newRow("不保存 on New") << "discard";
     QTest::newRow("close, 不保存") << "close";
+    QTest::newRow("不保存 on Open, then 取消: the text stays, so does its journal") << "open-cancelled";
     QTest::newRow("退出, 保存") << "exit";
     QTest::newRow("crash") << "crash";
 }
@@ -159,6 +160,13 @@ void TestRecovery::journalLifecycle() {
         m_fx.window()->close();
     } else if (ending == QLatin1String("exit")) {
         m_fx.trigger(QStringLiteral("mExit"));
+    } else if (ending == QLatin1String("open-cancelled")) {
+        prompts.expectAskSave(Prompts::SaveChoice::Discard).expectOpen(QStringLiteral("saveproject"), QString());
+        m_fx.trigger(QStringLiteral("mOpenProject"));
+        VERIFY_PROMPTS(prompts);
+        QCOMPARE(m_fx.window()->editor()->wholeText(), expected);
+        QCOMPARE(journals(folder()), written);
+        return;
     } else {
         const QString path = QDir(folder()).filePath(written.first());
         m_fx.closeWindow(); // no clean end

@@ -376,7 +376,6 @@ bool ProjectController::confirmDiscardChanges() {
     case Prompts::SaveChoice::Save:
         return saveProject();
     case Prompts::SaveChoice::Discard:
-        emit changesDiscarded();
         return true;
     case Prompts::SaveChoice::Cancel:
         break;

@@ -38,10 +38,6 @@ public:
     // The encoding window while it is open.
     FrmZF *encodingWindow() const { return m_encodingWindow; }
 
-signals:
-    // The user answered 不保存: the page's changes are given up.
-    void changesDiscarded();
-
 private:
     struct Paths {
         QString project;

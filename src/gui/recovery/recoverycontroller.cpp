@@ -51,8 +51,9 @@ RecoveryController::RecoveryController(FrmMain *window)
       m_page(new PageJournal(
           window->editor(), [window] { return describeProject(window->state()); }, recoveryFolder(), this)),
       m_statements(new StatementJournal(recoveryFolder(), this)) {
-    // 不保存: the user let the page go, so its journal goes too.
-    connect(window->projectController(), &ProjectController::changesDiscarded, m_page, &PageJournal::discard);
+    // 不保存 alone does not remove the page's journal: the text may still stay in the editor (the
+    // file dialog that follows is cancelled, or the end is refused later). The journal goes once
+    // the editor no longer holds unsaved changes, or at a clean end.
     connect(window->libraryController(), &LibraryController::libraryOpened, m_statements, &StatementJournal::watch);
 }
 
