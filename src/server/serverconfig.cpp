@@ -1,4 +1,5 @@
 #include "serverconfig.h"
+#include "base/account/accountprotocol.h"
 
 #include "base/app/textcodec.h"
 
@@ -69,6 +70,10 @@ QString ServerConfig::set(const QString &key, const QString &value) {
         return QString();
     }
     if (key == QLatin1String("usage")) {
+        // The editor takes some usage texts for a server it cannot reach.
+        if (!AccountProtocol::reachable(AccountProtocol::connectedReply, value))
+            return QStringLiteral("--usage cannot be \"%1\": the editor reads that reply as an unreachable server")
+                .arg(value);
         usage = value;
         return QString();
     }

@@ -201,7 +201,7 @@ void TestCommandLine::missingFilesGetOpensMessages() {
     // ...is exactly what Open shows for the same file.
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(name));
     for (const QString &text : fromCommandLine)
-        m_fx.prompts().expectMessage(text.mid(text.indexOf(QLatin1Char(':')) + 1), 16);
+        m_fx.prompts().expectMessage(text.mid(text.indexOf(QLatin1Char(':')) + 1), Prompts::Critical);
     m_fx.window()->projectController()->openProject();
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.window()->windowTitle(), caption);

@@ -286,6 +286,19 @@ void TestAccountServer::stopAnswersRequestsUnderWay() {
 }
 
 void TestAccountServer::startupErrors() {
+    // A usage text that every editor would read as "server unreachable".
+    for (const char *usage : {"Error", "OutTime"}) {
+        ServerConfig config;
+        const QString error = config.parse(
+            {QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"), QString::fromLatin1(usage)});
+        QVERIFY2(error.contains(QStringLiteral("--usage")), qPrintable(error));
+    }
+    ServerConfig accepted;
+    QCOMPARE(
+        accepted.parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"), QStringLiteral("欢迎")}),
+        QString());
+    QCOMPARE(accepted.usage, QStringLiteral("欢迎"));
+
     QVERIFY(start(QStringLiteral("sqlite:") + m_dir->filePath(QStringLiteral("missing/folder/users.db")))
                 .contains(QStringLiteral("cannot open")));
     QFile notDb(m_dir->filePath(QStringLiteral("text.db")));
