@@ -24,6 +24,7 @@ private slots:
     void replaceOneThenNext();
     void replaceAllIsOneUndoStep();
     void replaceAllInSelection();
+    void replaceOneInSelectionStaysInside();
     void highlightsMatchesWhileOpen();
     void keysWithoutTheWindow();
     void goToLine_data();
@@ -214,6 +215,17 @@ void TestFindWindow::replaceAllInSelection() {
     QCOMPARE(editor()->selectionLength(), 5);
     click("cmdCount");
     QCOMPARE(status(), QStringLiteral("找不到“a”"));
+}
+
+void TestFindWindow::replaceOneInSelectionStaysInside() {
+    // A greedy group could reach past the range if the match were taken again without its bound.
+    editor()->setWholeText(QStringLiteral("aaaa"));
+    editor()->selectRange(0, 2);
+    openFind(QStringLiteral("(a+)"), QStringLiteral("[$1]"));
+    m_find->findChild<QCheckBox *>(QStringLiteral("chkRegex"))->setChecked(true);
+    m_find->findChild<QCheckBox *>(QStringLiteral("chkSelection"))->setChecked(true);
+    click("cmdReplace");
+    QCOMPARE(editor()->wholeText(), QStringLiteral("[aa]aa"));
 }
 
 void TestFindWindow::highlightsMatchesWhileOpen() {

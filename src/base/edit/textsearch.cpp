@@ -273,13 +273,16 @@ void TextSearch::appendExpansion(QString &out, const QRegularExpressionMatch &m,
     }
 }
 
-QString TextSearch::replacementFor(QStringView text, const TextMatch &match, const QString &replaceTemplate) const {
+QString TextSearch::replacementFor(QStringView text, const TextMatch &match, const QString &replaceTemplate,
+                                   int rangeEnd) const {
     if (!m_valid || !match.isValid())
         return {};
     if (!m_regexMode)
         return replaceTemplate;
-    // Matched again at its place for its groups, bounded by its own end.
-    const QRegularExpressionMatch m = matchAt(text, match.start, int(text.size()));
+    // Matched again at its place for its groups, bounded by the range it was found in, so that
+    // it is the same match.
+    const int end = rangeEnd < 0 ? int(text.size()) : std::clamp(rangeEnd, match.end(), int(text.size()));
+    const QRegularExpressionMatch m = matchAt(text, match.start, end);
     QString out;
     if (m.hasMatch() && m.capturedStart() == match.start)
         appendExpansion(out, m, compileTemplate(replaceTemplate));

@@ -77,8 +77,10 @@ public:
     static int indexOfPrevious(const QList<TextMatch> &matches, int from);
 
     // The text that replaces `match`: for a regular expression, the template with $0-$99,
-    // \0-\9, ${name}, $$, \\, \r, \n and \t expanded; otherwise the template itself.
-    QString replacementFor(QStringView text, const TextMatch &match, const QString &replaceTemplate) const;
+    // \0-\9, ${name}, $$, \\, \r, \n and \t expanded; otherwise the template itself. `rangeEnd` is
+    // the end of the range the match was found in (-1: the end of the text).
+    QString replacementFor(QStringView text, const TextMatch &match, const QString &replaceTemplate,
+                           int rangeEnd = -1) const;
     // Replaces every match within [rangeStart, rangeEnd].
     ReplaceAllResult replaceAll(QStringView text, int rangeStart, int rangeEnd, const QString &replaceTemplate) const;
 

@@ -239,7 +239,9 @@ void FindController::replace() {
     const int index = TextSearch::indexOfNext(m_matches, selected.start);
     // Only a selection that is a match is replaced; otherwise this finds the next one first.
     if (index >= 0 && m_matches[index] == selected) {
-        const QString with = TextSearch(m_query).replacementFor(m_text, selected, m_replaceText);
+        int start = 0, end = 0;
+        searchRange(start, end);
+        const QString with = TextSearch(m_query).replacementFor(m_text, selected, m_replaceText, end);
         m_editor->replaceSelection(with);
         if (m_inSelection)
             m_rangeEnd += int(with.size()) - selected.length;
