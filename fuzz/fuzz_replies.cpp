@@ -5,8 +5,8 @@
 #include "base/app/textcodec.h"
 #include "fuzzinput.h"
 
+#include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
 #include <cstdlib>
 
 namespace {
@@ -28,14 +28,26 @@ void requireShowable(const AccountProtocol::Message &message) {
             message.style == Prompts::Information);
 }
 
-// The credentials come back from the URL's query exactly as typed, each in its own field.
+// The credentials come back from the URL's query exactly as typed, each in its own field, when
+// the fields are split and percent-decoded as a server does. (QUrlQuery's own decoding is not the
+// measure: it turns Unicode noncharacters such as U+BFFFF into U+FFFD.)
 void requireCredentialsIntact(const QString &url, const QString &user, const QString &password, int fields) {
     const QUrl parsed(url, QUrl::StrictMode);
     require(parsed.isValid());
-    const QUrlQuery query(parsed);
-    require(query.queryItems().size() == fields);
-    require(query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) == user);
-    require(query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) == password);
+    const QString query = parsed.query(QUrl::FullyEncoded);
+    const QStringList items = query.split(QLatin1Char('&'));
+    require(items.size() == fields);
+    auto valueOf = [&items](QLatin1String name) {
+        for (const QString &item : items) {
+            const qsizetype eq = item.indexOf(QLatin1Char('='));
+            require(eq > 0);
+            if (QStringView(item).left(eq) == name)
+                return QString::fromUtf8(QByteArray::fromPercentEncoding(item.mid(eq + 1).toLatin1()));
+        }
+        std::abort();
+    };
+    require(valueOf(QLatin1String("username")) == user);
+    require(valueOf(QLatin1String("password")) == password);
 }
 
 void checkReply(const QString &reply) {
