@@ -1,6 +1,8 @@
 #include "gui/app/codeeditor.h"
 #include "support/testmain.h"
 
+#include <QRandomGenerator>
+
 class TestCodeEditor : public QObject {
     Q_OBJECT
 private slots:
@@ -9,6 +11,17 @@ private slots:
 };
 
 namespace {
+
+// Printable ASCII with CR and LF, as in a pasted or opened text file of no particular kind.
+QString randomPrintablePage(int size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QString page(size, Qt::Uninitialized);
+    for (QChar &c : page) {
+        const int pick = int(random.bounded(97));
+        c = pick < 95 ? QChar(char16_t(32 + pick)) : QChar(pick == 95 ? u'\r' : u'\n');
+    }
+    return page;
+}
 
 QByteArray styles(CodeEditor &editor) {
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
@@ -32,6 +45,7 @@ void TestCodeEditor::coloursAnyPage_data() {
     QTest::newRow("declaration parameters inside a tag") << QStringLiteral("<6/!%t%K") << -1;
     // Cut down from a page of random printable characters that ended the program on opening.
     QTest::newRow("random printable page, cut down") << QStringLiteral("<%\r5<%\"\"?><!") << -1;
+    QTest::newRow("random printable page, 1 MiB") << randomPrintablePage(1 << 20, 5) << -1;
     QTest::newRow("typed into, after the block") << QStringLiteral("<%<%%>\r\n<p>a</p>\r\n") << 10;
     // A closing tag or a PHP string escape right before a line end: the lexer counts lines wrong
     // from there, and colouring resumes below them after typing.
