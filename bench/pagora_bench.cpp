@@ -32,9 +32,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
@@ -174,6 +177,41 @@ void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int m
     row(QStringLiteral("Save project, %1 MB page").arg(mb), save, encodeFloor, QStringLiteral("<= 3 x floor"));
 }
 
+// Another route the preview could take for its page: the same bytes over loopback HTTP, the
+// character set in the reply's header, behind an unguessable path. Measured beside the route in use.
+double loopbackLoad(QWebEngineView &view, const QByteArray &bytes) {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return -1;
+    const QByteArray path = "/" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "/page.html";
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            auto head = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, &bytes, path] {
+                *head += socket->readAll();
+                if (!head->contains("\r\n\r\n"))
+                    return;
+                const bool page = head->startsWith("GET " + path + " ");
+                const QByteArray body = page ? bytes : QByteArray("not found");
+                const QByteArray status = page ? "HTTP/1.1 200 OK\r\nContent-Type: text/html;charset=GB18030\r\n"
+                                               : "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n";
+                socket->write(status + "Content-Length: " + QByteArray::number(body.size()) +
+                              "\r\nConnection: close\r\n\r\n");
+                socket->write(body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    QElapsedTimer t;
+    t.start();
+    view.load(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QString::fromLatin1(path))));
+    const bool ok = loaded.wait(300000) && loaded.last().at(0).toBool();
+    const double ms = msSince(t);
+    return ok ? ms : -1;
+}
+
 void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direct) {
     w.editor()->setWholeText(page);
     w.tabStrip()->setCurrentIndex(0);
@@ -197,6 +235,13 @@ void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direc
     if (!ok || !directOk)
         std::fprintf(stderr, "preview load failed: ours %d, direct %d\n", ok, directOk);
     row(QStringLiteral("RefreshPreview, %1 MB").arg(mb), refresh, floor, QStringLiteral("<= 1.5 x floor"));
+    if (mb >= 10) {
+        const double http = loopbackLoad(direct, TextCodec::record(page));
+        if (http < 0)
+            std::fprintf(stderr, "loopback HTTP load failed\n");
+        row(QStringLiteral("  the same page over loopback HTTP, %1 MB").arg(mb), http, floor,
+            QStringLiteral("(other route)"));
+    }
 }
 
 void benchScroll(FrmMain &w, const QString &page, int mb) {
