@@ -42,6 +42,15 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/pagora.1.gz ${CMAKE_CURRENT_
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz ${pagora_packaging}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pagora)
+# The account server's systemd unit, naming the executable where it is installed (the prefix is
+# known only when installing: --prefix, or /usr in the package); the administrator enables it.
+install(CODE "
+    file(READ \"${pagora_packaging}/pagora-server.service.in\" unit)
+    string(REPLACE \"@BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+    set(examples \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/pagora/examples\")
+    message(STATUS \"Installing: \${examples}/pagora-server.service\")
+    file(WRITE \"\${examples}/pagora-server.service\" \"\${unit}\")
+")
 
 # Debian package: `cmake --build build --target package` gives build/pagora_<version>_<arch>.deb.
 # No maintainer scripts: the icon, MIME and desktop caches are refreshed by the file triggers of

@@ -56,6 +56,9 @@ check_tree() {
     xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "scalable icon"
     zcat "$prefix/share/man/man1/pagora.1.gz" | grep -q '^\.TH PAGORA 1' || fail "manual page"
     [ -f "$prefix/share/pagora/translations/qtbase_zh_CN.qm" ] || fail "Qt's Chinese translation"
+    # Both trees are installed for /usr.
+    grep -qx 'ExecStart=/usr/bin/pagora-server --config /etc/pagora-server.conf' \
+        "$prefix/share/doc/pagora/examples/pagora-server.service" || fail "server's systemd unit"
 }
 
 run_installed() {
