@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -45,6 +47,7 @@ private slots:
     void slowClientsAreCutOff();
     void stopAnswersRequestsUnderWay();
     void startupErrors();
+    void tlsExchange();
 
 private:
     // A server on a free loopback port with the cheapest Argon2id cost.
@@ -323,4 +326,44 @@ void TestAccountServer::startupErrors() {
 }
 
 QTEST_GUILESS_MAIN(TestAccountServer)
+// With a certificate and key, the server speaks only TLS; a client that trusts the certificate
+// gets the same replies.
+void TestAccountServer::tlsExchange() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS support");
+    const QString data = QStringLiteral(PAGORA_SERVER_TEST_DATA);
+    QCOMPARE(start(sqliteUrl(),
+                   [&data](ServerConfig &c) {
+                       c.tlsCert = data + QStringLiteral("/tls-cert.pem");
+                       c.tlsKey = data + QStringLiteral("/tls-key.pem");
+                   }),
+             QString());
+    QFile cert(data + QStringLiteral("/tls-cert.pem"));
+    QVERIFY(cert.open(QIODevice::ReadOnly));
+    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    trust.setCaCertificates(QSslCertificate::fromDevice(&cert, QSsl::Pem));
+
+    QSslSocket socket;
+    socket.setSslConfiguration(trust);
+    QByteArray received;
+    QList<QSslError> errors;
+    QEventLoop loop;
+    connect(&socket, &QSslSocket::readyRead, &loop, [&] { received += socket.readAll(); });
+    connect(&socket, &QSslSocket::sslErrors, &loop, [&](const QList<QSslError> &e) { errors += e; });
+    connect(&socket, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(&socket, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("localhost"));
+    socket.write(get("/CheckConnect.html"));
+    loop.exec();
+    received += socket.readAll();
+    QCOMPARE(errors, QList<QSslError>());
+    const RawClient::Reply reply = RawClient::parse(received);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.text(), QStringLiteral("网络已连接上"));
+
+    // A client that speaks plain HTTP to it gets no reply.
+    QCOMPARE(exchange(m_server->port(), get("/CheckConnect.html"), 10000).status, 0);
+}
+
 #include "tst_accountserver.moc"
