@@ -1,6 +1,6 @@
 #include "serverconfig.h"
-#include "base/account/accountprotocol.h"
 
+#include "base/account/accountprotocol.h"
 #include "base/app/textcodec.h"
 
 #include <QFile>
