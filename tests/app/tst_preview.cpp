@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QHttpServer>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QWebEnginePage>
 #include <memory>
 #include <optional>
@@ -45,6 +47,7 @@ private slots:
     void ownRightButtonMenu();
     void sideBySideFollowsTypingAndKeepsPlace();
     void sideBySideIsRemembered();
+    void closingLeavesNoPreviewFile();
     void tabSwitchKeepsPlace();
 
 private:
@@ -371,6 +374,30 @@ void TestPreview::sideBySideIsRemembered() {
     action = m_fx.window()->findChild<QAction *>(QStringLiteral("mSidePreview"));
     QVERIFY(action->isChecked());
     QVERIFY(m_fx.window()->previewController()->sidePreview()->isVisible());
+}
+
+// Closing deletes the preview file, also when the side preview was still writing it.
+void TestPreview::closingLeavesNoPreviewFile() {
+    FrmMain *window = m_fx.window();
+    PreviewController *controller = window->previewController();
+    controller->setTypingDelay(0);
+    controller->setLargePageBytes(1 << 30);
+    QSignalSpy updated(controller, &PreviewController::sidePreviewUpdated);
+    controller->setSideBySide(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 15000); // the side preview shows the empty page
+    const QString line = QStringLiteral("<p>中文和 € 的页面，一行又一行。</p>\r\n");
+    window->editor()->setWholeText(line.repeated(300000));
+    // The typing timer starts the side refresh: encoding and writing the page take a while beside
+    // the user interface.
+    QCoreApplication::processEvents();
+    QVERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+    m_fx.prompts().expectAskSave(Prompts::SaveChoice::Discard);
+    window->close();
+    QVERIFY(!window->isVisible());
+    // Nor does a refresh that was waiting for that one write the file again.
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!QFile::exists(binHtmlPath()));
 }
 
 void TestPreview::tabSwitchKeepsPlace() {

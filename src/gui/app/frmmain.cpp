@@ -344,6 +344,7 @@ void FrmMain::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    m_previewController->finishWrites();
     QFile::remove(binHtmlPath());
     event->accept();
     m_endProgram();

@@ -89,6 +89,12 @@ bool PreviewController::refresh() {
     return true;
 }
 
+void PreviewController::finishWrites() {
+    m_finished = true;
+    m_typingTimer.stop();
+    m_writing.waitForFinished();
+}
+
 QWidget *PreviewController::editorArea() const {
     return m_sideBySide ? static_cast<QWidget *>(m_splitter) : static_cast<QWidget *>(m_editor);
 }
@@ -154,7 +160,7 @@ void PreviewController::textEdited() {
 }
 
 void PreviewController::startSideRefresh() {
-    if (!m_sideBySide)
+    if (!m_sideBySide || m_finished)
         return;
     // A page whose script never lets it finish loading does not hold the side preview up for ever.
     if (m_sideBusy && m_sideBusySince.hasExpired(m_side->stuckAfter()))

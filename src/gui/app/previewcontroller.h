@@ -27,6 +27,9 @@ public:
     // RefreshPreview: writes the editor's text to bin.html and shows it in the 预览 tab. False
     // when the file could not be written (the user has been told).
     bool refresh();
+    // The window is closing: no side refresh starts any more, and one under way has finished
+    // writing bin.html when this returns, so that the file can be deleted for good.
+    void finishWrites();
 
     bool isSideBySide() const { return m_sideBySide; }
     // Shows or hides the side preview; the choice is remembered for the next start.
@@ -75,6 +78,7 @@ private:
     };
     QFutureWatcher<SideWrite> m_writing;
     bool m_sideBySide = false;
+    bool m_finished = false; // the window is closing: no more side refreshes
     bool m_sideBusy = false; // encoding or rendering a side refresh
     QElapsedTimer m_sideBusySince;
     bool m_sidePending = false; // the text changed while busy: refresh again when done
