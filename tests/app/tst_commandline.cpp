@@ -43,6 +43,7 @@ private slots:
     void pageOpensAsPageOfNewProject();
     void missingFilesGetOpensMessages_data();
     void missingFilesGetOpensMessages();
+    void missingPageFileChangesNothing();
     void droppedProjectAsksAboutChangesFirst();
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
@@ -175,6 +176,17 @@ void TestCommandLine::pageOpensAsPageOfNewProject() {
     QVERIFY(state.pagePath().isEmpty());
     QVERIFY(!state.ars());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
+}
+
+void TestCommandLine::missingPageFileChangesNothing() {
+    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>原来的</p>"));
+    const QString caption = m_fx.window()->windowTitle();
+    m_fx.prompts().expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+    m_fx.window()->projectController()->openFile(path(QStringLiteral("不在.pgw")));
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(m_fx.window()->editor()->wholeText(), QStringLiteral("<p>原来的</p>"));
+    QCOMPARE(m_fx.window()->windowTitle(), caption);
+    QCOMPARE(m_fx.window()->state().pagePath(), QString());
 }
 
 void TestCommandLine::missingFilesGetOpensMessages_data() {
