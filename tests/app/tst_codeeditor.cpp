@@ -1,6 +1,8 @@
+#include "editorsteps.h"
 #include "gui/app/codeeditor.h"
 #include "support/testmain.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 class TestCodeEditor : public QObject {
@@ -8,6 +10,8 @@ class TestCodeEditor : public QObject {
 private slots:
     void coloursAnyPage_data();
     void coloursAnyPage();
+    void foundByFuzzing_data();
+    void foundByFuzzing();
 };
 
 namespace {
@@ -72,6 +76,33 @@ void TestCodeEditor::coloursAnyPage() {
         QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
     }
     QCOMPARE(editor.wholeText(), text);
+
+    CodeEditor fresh;
+    fresh.setWholeText(text);
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.isColoured(), 60000);
+    QCOMPARE(styles(editor), styles(fresh));
+}
+
+// Inputs the editor's fuzz target found, replayed step by step as it ran them.
+void TestCodeEditor::foundByFuzzing_data() {
+    QTest::addColumn<QString>("name");
+    // Deleting text moved the scroll bar inside the change, and the editor component coloured
+    // what came into view on its own, from a state the lexer cannot resume from.
+    QTest::newRow("delete while scrolled") << "delete-while-scrolled";
+}
+
+void TestCodeEditor::foundByFuzzing() {
+    QFETCH(QString, name);
+    QFile file(QStringLiteral(PAGORA_FUZZ_CORPUS "/editor/") + name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    CodeEditor editor;
+    editor.resize(480, 200);
+    editor.show();
+    FuzzInput input(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    EditorSteps::run(editor, input);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    const QString text = editor.wholeText();
 
     CodeEditor fresh;
     fresh.setWholeText(text);

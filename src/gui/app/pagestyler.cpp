@@ -4,6 +4,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <algorithm>
 #include <vector>
 
@@ -86,6 +87,16 @@ PageStyler::PageStyler(QsciScintillaBase *editor) : QObject(editor), m_editor(ed
     connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType) { textChanged(position, modificationType); });
     send(QsciScintillaBase::SCI_SETIDLESTYLING, QsciScintillaBase::SC_IDLESTYLING_NONE);
+    // The editor also colours what comes into view when its scroll bar moves, and the scroll bar
+    // can move in the middle of a change (the page got shorter while it was scrolled to the end),
+    // before the change is reported here and the editor's own styling held back. So the scroll
+    // bar scrolls through a handler that holds it back first.
+    QScrollBar *scrollBar = editor->verticalScrollBar();
+    QObject::disconnect(scrollBar, SIGNAL(valueChanged(int)), editor, SLOT(handleVSb(int)));
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this](int line) {
+        holdEditorStyling();
+        send(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+    });
     m_timer.start();
 }
 
