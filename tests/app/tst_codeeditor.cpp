@@ -2,6 +2,8 @@
 #include "gui/app/codeeditor.h"
 #include "support/testmain.h"
 
+#include <Qsci/qscilexerhtml.h>
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -10,6 +12,7 @@ class TestCodeEditor : public QObject {
 private slots:
     void coloursAnyPage_data();
     void coloursAnyPage();
+    void keepsColoursOfDeclarations();
     void foundByFuzzing_data();
     void foundByFuzzing();
 };
@@ -49,6 +52,8 @@ void TestCodeEditor::coloursAnyPage_data() {
     QTest::newRow("declaration parameters inside a tag") << QStringLiteral("<6/!%t%K") << -1;
     // Cut down from a page of random printable characters that ended the program on opening.
     QTest::newRow("random printable page, cut down") << QStringLiteral("<%\r5<%\"\"?><!") << -1;
+    // A "<!" after an entity inside a tag, after a server string the lexer lost track of.
+    QTest::newRow("entity in a tag, then <!") << QStringLiteral("<p'<?\n<\"\n<!>\n&<!") << -1;
     QTest::newRow("random printable page, 1 MiB") << randomPrintablePage(1 << 20, 5) << -1;
     QTest::newRow("typed into, after the block") << QStringLiteral("<%<%%>\r\n<p>a</p>\r\n") << 10;
     // A closing tag or a PHP string escape right before a line end: the lexer counts lines wrong
@@ -83,16 +88,37 @@ void TestCodeEditor::coloursAnyPage() {
     QCOMPARE(styles(editor), styles(fresh));
 }
 
+// Declarations and comments in ordinary pages keep their colours beside the guards above.
+void TestCodeEditor::keepsColoursOfDeclarations() {
+    const QString text = QStringLiteral("<!DOCTYPE html>\n<p>a</p>\n<!-- a <!-- b -->\n<b>c</b>\n");
+    CodeEditor editor;
+    editor.setWholeText(text);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    const QByteArray got = styles(editor);
+    QCOMPARE(int(got[text.indexOf(u"DOCTYPE")]), int(QsciLexerHTML::SGMLCommand));
+    QCOMPARE(int(got[text.indexOf(u"html>")]), int(QsciLexerHTML::SGMLParameter));
+    QCOMPARE(int(got[text.indexOf(u">a<") + 1]), int(QsciLexerHTML::Default));
+    QCOMPARE(int(got[text.indexOf(u" b -->")]), int(QsciLexerHTML::HTMLComment));
+    QCOMPARE(int(got[text.indexOf(u"<b>") + 1]), int(QsciLexerHTML::Tag));
+}
+
 // Inputs the editor's fuzz target found, replayed step by step as it ran them.
 void TestCodeEditor::foundByFuzzing_data() {
     QTest::addColumn<QString>("name");
+    // Whether the colours must equal those of the same text opened afresh. They need not after
+    // edits above a PHP string: the lexer then backs up to a line start and resumes from the
+    // colour that line had before, so the result depends on what the page held earlier.
+    QTest::addColumn<bool>("sameAsFresh");
     // Deleting text moved the scroll bar inside the change, and the editor component coloured
     // what came into view on its own, from a state the lexer cannot resume from.
-    QTest::newRow("delete while scrolled") << "delete-while-scrolled";
+    QTest::newRow("delete while scrolled") << "delete-while-scrolled" << true;
+    // An entity inside a tag right before "<!", below a server string the lexer lost track of.
+    QTest::newRow("entity in a tag, then <!") << "entity-in-tag-then-bang" << false;
 }
 
 void TestCodeEditor::foundByFuzzing() {
     QFETCH(QString, name);
+    QFETCH(bool, sameAsFresh);
     QFile file(QStringLiteral(PAGORA_FUZZ_CORPUS "/editor/") + name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -102,6 +128,8 @@ void TestCodeEditor::foundByFuzzing() {
     FuzzInput input(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     EditorSteps::run(editor, input);
     QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    if (!sameAsFresh)
+        return;
     const QString text = editor.wholeText();
 
     CodeEditor fresh;

@@ -43,32 +43,18 @@ bool inPhpString(int style) {
            style == QsciLexerHTML::PHPDoubleQuotedVariable || style == kPhpComplexVariable;
 }
 
-// Styles the lexer gives a "<" that it has already coloured by the time it reads a following "!":
-// a script operator, or the end of an entity ("&<"). If it then takes the "!" for the start of
-// "<!" (as it does in plain HTML, or when it has lost track of a server block, as after
-// "<%<%%>"), it colours back to before the "<" and the program ends.
-bool colouredBeforeBang(int style) {
+// Styles in which the lexer leaves a "<" uncoloured until it has read what follows, so that
+// reading a following "!" as the start of "<!" colours forwards: plain text, comments, CDATA and
+// strings in a tag. After any other style (a script operator, the end of an entity "&<", a "<"
+// inside a tag, or a server block the lexer has lost track of, as after "<%<%%>") the "<" may
+// already be coloured, and taking the "!" for "<!" colours back to before it and ends the program.
+bool uncolouredBeforeBang(int style) {
     switch (style) {
-    case QsciLexerHTML::Tag:
-    case QsciLexerHTML::UnknownTag:
-    case QsciLexerHTML::JavaScriptStart:
-    case QsciLexerHTML::JavaScriptDefault:
-    case QsciLexerHTML::JavaScriptSymbol:
-    case QsciLexerHTML::ASPJavaScriptStart:
-    case QsciLexerHTML::ASPJavaScriptDefault:
-    case QsciLexerHTML::ASPJavaScriptSymbol:
-    case QsciLexerHTML::VBScriptStart:
-    case QsciLexerHTML::VBScriptDefault:
-    case QsciLexerHTML::ASPVBScriptStart:
-    case QsciLexerHTML::ASPVBScriptDefault:
-    case QsciLexerHTML::PythonStart:
-    case QsciLexerHTML::PythonDefault:
-    case QsciLexerHTML::PythonOperator:
-    case QsciLexerHTML::ASPPythonStart:
-    case QsciLexerHTML::ASPPythonDefault:
-    case QsciLexerHTML::ASPPythonOperator:
-    case QsciLexerHTML::PHPDefault:
-    case QsciLexerHTML::PHPOperator:
+    case QsciLexerHTML::Default:
+    case QsciLexerHTML::HTMLComment:
+    case QsciLexerHTML::CDATA:
+    case QsciLexerHTML::HTMLDoubleQuotedString:
+    case QsciLexerHTML::HTMLSingleQuotedString:
         return true;
     default:
         return false;
@@ -277,7 +263,7 @@ void PageStyler::styleBangLine(long line) {
         for (long l = from; l <= line; ++l)
             send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(l), saved[size_t(l - from)]);
         if (closing ||
-            colouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
+            !uncolouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
             // Leave the rest of the line plain and let the next line start afresh.
             send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(colourTo));
             send(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(stop - colourTo), 0);
