@@ -54,6 +54,8 @@ void TestCodeEditor::coloursAnyPage_data() {
     QTest::newRow("random printable page, cut down") << QStringLiteral("<%\r5<%\"\"?><!") << -1;
     // A "<!" after an entity inside a tag, after a server string the lexer lost track of.
     QTest::newRow("entity in a tag, then <!") << QStringLiteral("<p'<?\n<\"\n<!>\n&<!") << -1;
+    // A PHP string begun below such a line made the lexer back up onto it and read its "<!" anew.
+    QTest::newRow("PHP string below a guarded <!") << QStringLiteral("<p '\n<!>&<!<?'\n!") << -1;
     QTest::newRow("random printable page, 1 MiB") << randomPrintablePage(1 << 20, 5) << -1;
     QTest::newRow("typed into, after the block") << QStringLiteral("<%<%%>\r\n<p>a</p>\r\n") << 10;
     // A closing tag or a PHP string escape right before a line end: the lexer counts lines wrong
@@ -114,6 +116,7 @@ void TestCodeEditor::foundByFuzzing_data() {
     QTest::newRow("delete while scrolled") << "delete-while-scrolled" << true;
     // An entity inside a tag right before "<!", below a server string the lexer lost track of.
     QTest::newRow("entity in a tag, then <!") << "entity-in-tag-then-bang" << false;
+    QTest::newRow("PHP string below a guarded <!") << "backed-up-onto-bang" << false;
 }
 
 void TestCodeEditor::foundByFuzzing() {

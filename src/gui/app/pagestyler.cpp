@@ -177,9 +177,29 @@ long PageStyler::lexerResumeLine(long line) const {
     return send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
 }
 
+// The line a pass that begins at `line` really starts from. The lexer backs up over a tag or a PHP
+// string begun on an earlier line, and then starts in a state that depends on how those lines were
+// coloured before. Where that would take it onto a line with "<!" or "/!", or `line` is one, the
+// line end before `line` is made plain so that the lexer starts at `line` as after plain text; a
+// tag or PHP string running into such a line is then coloured as text from there.
+long PageStyler::passStart(long line) {
+    const long from = lexerResumeLine(line);
+    if (from == line)
+        return line;
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long stop = line + 1 < send(QsciScintillaBase::SCI_GETLINECOUNT)
+                          ? send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                          : send(QsciScintillaBase::SCI_GETLENGTH);
+    if (findBang(send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(from)), stop) < 0)
+        return from;
+    send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start - 1));
+    send(QsciScintillaBase::SCI_SETSTYLING, 1, QsciLexerHTML::Default);
+    return line;
+}
+
 bool PageStyler::styleLines(long first, long end, bool repairOneLine) {
     const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
-    const long from = lexerResumeLine(first);
+    const long from = passStart(first);
     // The last line of the page has no line end, so the lexer writes no word for it.
     const long lastWritten = end == lines ? end - 2 : end - 1;
     std::vector<long> saved;
@@ -255,7 +275,7 @@ void PageStyler::styleBangLine(long line) {
         const bool tagStart =
             bang >= start + 2 && send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 2)) == '<';
         const long colourTo = !closing ? bang : tagStart ? bang - 2 : bang - 1;
-        const long from = lexerResumeLine(line);
+        const long from = passStart(line);
         std::vector<long> saved;
         for (long l = from; l <= line; ++l)
             saved.push_back(send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(l)));

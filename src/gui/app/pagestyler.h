@@ -12,9 +12,11 @@ class QsciScintillaBase;
 // - When it has already coloured a "<" (as a script operator after losing track of a nested
 //   server block, "<%<%%><!", or as the end of an entity, "&<!") and then reads "!", it colours
 //   backwards and the program ends; "/!" in a tag ("</!%t%K") leads there too. So a line holding
-//   "<!" or "/!" is first coloured only up to the "!", from where the real pass starts; if the "<"
-//   is already coloured, or the "!" follows "/", the rest of the line is left plain and the next
-//   line starts as a fresh page.
+//   "<!" or "/!" is first coloured only up to the "!", from where the real pass starts; unless the
+//   "<" is one the lexer leaves uncoloured until it has read on, the rest of the line is left plain
+//   and the next line starts as a fresh page. Such a check holds only if every later pass over the
+//   line starts in the same state, so the lexer never backs up onto a line with "<!" or "/!", nor
+//   from one (see passStart()).
 // - It keeps a state word per line and resumes a later pass from the word of the line before.
 //   When it steps over a line end inside a construct ("</" or a backslash in a PHP string right
 //   before LF or a lone CR), it loses count of its lines, and every word it stores after that in
@@ -40,6 +42,7 @@ private:
     // Colours lines [first, end); returns false when some line's word was not written.
     bool styleLines(long first, long end, bool repairOneLine);
     long lexerResumeLine(long line) const;
+    long passStart(long line);
     long findBang(long start, long stop) const;
     void styleBangLine(long line);
     void holdEditorStyling();
