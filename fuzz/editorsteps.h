@@ -2,13 +2,14 @@
 
 #include "fuzzinput.h"
 #include "gui/app/codeeditor.h"
+#include "gui/app/pagestyler.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 
-// Reads a page text and then up to 32 editing steps from the input and carries them out in the
-// editor, as a user would: typing, deleting, event-loop rounds, jumps and undo. Shared by the
-// editor's fuzz target and the tests that replay what it found.
+// Reads the pace of background colouring, a page text and then up to 32 editing steps from the
+// input and carries them out in the editor, as a user would: typing, deleting, event-loop rounds,
+// jumps and undo. Shared by the editor's fuzz target and the tests that replay what it found.
 namespace EditorSteps {
 
 // An offset in the page from two input bytes.
@@ -18,6 +19,10 @@ inline int offsetIn(FuzzInput &input, int length) {
 }
 
 inline void run(CodeEditor &e, FuzzInput &input) {
+    // 0: each slice colours what fits in its time, as on this machine; else 1 to 8 lines, as on a
+    // slow one.
+    const uint8_t pace = input.nextByte();
+    e.findChild<PageStyler *>()->setLinesPerSlice(pace == 0 ? 0 : 1 + pace % 8);
     e.setWholeText(input.nextText());
     for (int step = 0; step < 32; ++step) {
         const uint8_t op = input.nextByte();

@@ -100,6 +100,10 @@ long PageStyler::colouredEnd() const {
     return send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_nextLine));
 }
 
+void PageStyler::setLinesPerSlice(long lines) {
+    m_linesPerSlice = lines;
+}
+
 void PageStyler::textChanged(int position, int modificationType) {
     if (!(modificationType & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
         return;
@@ -119,11 +123,12 @@ void PageStyler::runSlice() {
     QElapsedTimer clock;
     clock.start();
     const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
-    while (m_nextLine < lines && clock.elapsed() < kSliceMs) {
+    const long sliceEnd = m_linesPerSlice > 0 ? m_nextLine + m_linesPerSlice : lines;
+    while (m_nextLine < std::min(lines, sliceEnd) && clock.elapsed() < kSliceMs) {
         const long first = m_nextLine;
         const long firstPos = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
         long end = first + 1;
-        while (end < lines && end - first < kMaxLinesPerPass &&
+        while (end < std::min(lines, sliceEnd) && end - first < kMaxLinesPerPass &&
                send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)) - firstPos <
                    kMaxBytesPerPass)
             ++end;

@@ -35,6 +35,9 @@ public:
     bool isDone() const;
     // Everything before this position is coloured; the styles after it are not yet valid.
     long colouredEnd() const;
+    // Colours at most this many lines per time slice (0: as many as the slice allows). A slow
+    // machine colours less per slice; this lets tests and the fuzzer replay that exactly.
+    void setLinesPerSlice(long lines);
 
 private:
     void textChanged(int position, int modificationType);
@@ -51,4 +54,5 @@ private:
     QsciScintillaBase *m_editor;
     QTimer m_timer;
     long m_nextLine = 0;
+    long m_linesPerSlice = 0;
 };
