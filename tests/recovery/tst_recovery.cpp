@@ -55,6 +55,7 @@ private slots:
     void journalLifecycle_data();
     void journalLifecycle();
     void statementWindowJournal();
+    void unwritableJournalIsReported();
     void offeredAtStart();
     void killedWhileJournaling();
 
@@ -203,6 +204,43 @@ void TestRecovery::statementWindowJournal() {
     QTRY_VERIFY(!library);
     QCOMPARE(journals(folder()), QStringList());
     QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nb\r\n<hr>\r\n"));
+}
+
+// A journal that cannot be written is reported once; after one was written again, a new failure is
+// reported again.
+void TestRecovery::unwritableJournalIsReported() {
+    m_fx.setUp();
+    JournalWriter *writer = m_fx.window()->recoveryController()->pageJournal()->writer();
+    QSignalSpy failed(writer, &JournalWriter::failed);
+    const auto typeInto = [this](const QString &text) {
+        CodeEditor *editor = m_fx.window()->editor();
+        editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(editor->length()));
+        const QByteArray bytes = text.toUtf8();
+        editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    };
+    // A file where the folder should be: nothing can be written there, whoever runs the test.
+    QVERIFY(writeFile(folder(), "x"));
+    const QString reported = QStringLiteral("无法写入恢复文件：");
+    m_fx.prompts().expectMessagePrefix(reported, Prompts::Exclamation);
+    typeInto(QStringLiteral("<p>一</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    typeInto(QStringLiteral("<p>二</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 10000);
+    QTRY_COMPARE(m_fx.prompts().shown().size(), 1);
+    QCoreApplication::processEvents();
+    VERIFY_PROMPTS(m_fx.prompts());
+
+    QVERIFY(QFile::remove(folder()));
+    type(QStringLiteral("<p>三</p>"));
+    QCOMPARE(journals(folder()).size(), 1);
+
+    QVERIFY(QDir(folder()).removeRecursively());
+    QVERIFY(writeFile(folder(), "x"));
+    m_fx.prompts().expectMessagePrefix(reported, Prompts::Exclamation);
+    typeInto(QStringLiteral("<p>四</p>"));
+    QTRY_COMPARE(m_fx.prompts().shown().size(), 2);
+    VERIFY_PROMPTS(m_fx.prompts());
+    QVERIFY(QFile::remove(folder()));
 }
 
 // Journals of crashed copies, a damaged one and one a running copy holds; the two good ones are

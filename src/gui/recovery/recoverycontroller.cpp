@@ -55,6 +55,24 @@ RecoveryController::RecoveryController(FrmMain *window)
     // file dialog that follows is cancelled, or the end is refused later). The journal goes once
     // the editor no longer holds unsaved changes, or at a clean end.
     connect(window->libraryController(), &LibraryController::libraryOpened, m_statements, &StatementJournal::watch);
+    // A journal that cannot be written leaves the work unprotected: the user hears of it once, and
+    // again only after a journal was written in between. The message waits for the event loop, so
+    // that its own loop never runs inside the writer's news.
+    for (JournalWriter *writer : {m_page->writer(), m_statements->writer()}) {
+        connect(
+            writer, &JournalWriter::failed, this,
+            [this, writer](const QString &reason) { journalFailed(writer, reason); }, Qt::QueuedConnection);
+        connect(writer, &JournalWriter::written, this, [this, writer] { m_failing.remove(writer); });
+    }
+}
+
+void RecoveryController::journalFailed(JournalWriter *writer, const QString &reason) {
+    if (m_failing.contains(writer))
+        return;
+    m_failing.insert(writer);
+    prompts().message(
+        QStringLiteral("无法写入恢复文件：%1\n程序意外退出时，尚未保存的修改将无法恢复。请尽快保存。").arg(reason),
+        Prompts::Exclamation);
 }
 
 RecoveryController::~RecoveryController() {

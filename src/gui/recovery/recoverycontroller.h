@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <deque>
 
 class FrmMain;
@@ -40,10 +41,12 @@ private:
     bool restorePage(Offered &offered);
     bool restoreStatements(Offered &offered);
     void releaseOffered();
+    void journalFailed(JournalWriter *writer, const QString &reason);
 
     FrmMain *m_window; // not owned
     PageJournal *m_page;
     StatementJournal *m_statements;
     QPointer<FrmRecover> m_recover;
-    std::deque<Offered> m_offered; // in the window's order
+    std::deque<Offered> m_offered;   // in the window's order
+    QSet<JournalWriter *> m_failing; // told the user, not written since
 };
