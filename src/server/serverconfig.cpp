@@ -70,7 +70,9 @@ QString ServerConfig::set(const QString &key, const QString &value) {
         return QString();
     }
     if (key == QLatin1String("usage")) {
-        // The editor takes some usage texts for a server it cannot reach.
+        // The editor takes some usage texts for a server it cannot reach; an empty reply too.
+        if (value.isEmpty())
+            return QStringLiteral("--usage cannot be empty: the editor reads an empty reply as an unreachable server");
         if (!AccountProtocol::reachable(AccountProtocol::connectedReply, value))
             return QStringLiteral("--usage cannot be \"%1\": the editor reads that reply as an unreachable server")
                 .arg(value);

@@ -290,7 +290,7 @@ void TestAccountServer::stopAnswersRequestsUnderWay() {
 
 void TestAccountServer::startupErrors() {
     // A usage text that every editor would read as "server unreachable".
-    for (const char *usage : {"Error", "OutTime"}) {
+    for (const char *usage : {"Error", "OutTime", ""}) {
         ServerConfig config;
         const QString error = config.parse(
             {QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"), QString::fromLatin1(usage)});
