@@ -1,7 +1,6 @@
 #include "base/check/lookalike.h"
 #include "base/check/structurecheck.h"
-
-#include <QTest>
+#include "support/basetestmain.h"
 
 // HTML Tidy's warnings mapped to the editor's lines and UTF-16 columns, and the fixing of
 // look-alikes; no widget is involved.
@@ -71,5 +70,5 @@ void TstStructureCheck::fixedKeepsEverythingElse() {
     QCOMPARE(LookAlikes::explanation(u'＝'), QStringLiteral("标记中的全角等号＝，应为半角 ="));
 }
 
-QTEST_GUILESS_MAIN(TstStructureCheck)
+PAGORA_BASE_TEST_MAIN(TstStructureCheck)
 #include "tst_structurecheck.moc"

@@ -1,6 +1,5 @@
 #include "base/edit/tagpairs.h"
-
-#include <QTest>
+#include "support/basetestmain.h"
 
 class TestTagPairs : public QObject {
     Q_OBJECT
@@ -61,5 +60,5 @@ void TestTagPairs::pairs() {
                  plain.mid(pair.closeStart, pair.closeEnd - pair.closeStart).toLower());
 }
 
-QTEST_GUILESS_MAIN(TestTagPairs)
+PAGORA_BASE_TEST_MAIN(TestTagPairs)
 #include "tst_tagpairs.moc"

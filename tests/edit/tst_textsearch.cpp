@@ -1,6 +1,5 @@
 #include "base/edit/textsearch.h"
-
-#include <QTest>
+#include "support/basetestmain.h"
 
 Q_DECLARE_METATYPE(SearchQuery)
 
@@ -239,5 +238,5 @@ void TestTextSearch::caretFollowsReplacement() {
     QCOMPARE(r.mapOffset(11), 15); // the end
 }
 
-QTEST_GUILESS_MAIN(TestTextSearch)
+PAGORA_BASE_TEST_MAIN(TestTextSearch)
 #include "tst_textsearch.moc"
