@@ -104,6 +104,10 @@ QString AccountServer::start() {
     }
     qCInfo(lcServer).noquote() << "listening on" << QStringLiteral("%1:%2").arg(m_config.address.toString()).arg(port())
                                << (m_config.tlsCert.isEmpty() ? "(http)" : "(https)");
+    // The protocol sends the password in the query: off this machine, only TLS keeps it hidden.
+    if (m_config.tlsCert.isEmpty() && !m_config.address.isLoopback())
+        qCWarning(lcServer).noquote() << "without TLS on a network address, names and passwords travel in the clear;"
+                                      << "set --tls-cert and --tls-key";
     return QString();
 }
 

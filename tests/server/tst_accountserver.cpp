@@ -47,6 +47,7 @@ private slots:
     void slowClientsAreCutOff();
     void stopAnswersRequestsUnderWay();
     void startupErrors();
+    void plainHttpOffLoopbackIsWarnedOf();
     void tlsExchange();
 
 private:
@@ -328,6 +329,16 @@ void TestAccountServer::startupErrors() {
 QTEST_GUILESS_MAIN(TestAccountServer)
 // With a certificate and key, the server speaks only TLS; a client that trusts the certificate
 // gets the same replies.
+void TestAccountServer::plainHttpOffLoopbackIsWarnedOf() {
+    const QRegularExpression warning(QStringLiteral("travel in the clear"));
+    QTest::failOnWarning(warning);
+    QCOMPARE(start(sqliteUrl()), QString());
+    m_server.reset();
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &config) { config.address = QHostAddress(QHostAddress::AnyIPv4); }),
+             QString());
+}
+
 void TestAccountServer::tlsExchange() {
     if (!QSslSocket::supportsSsl())
         QSKIP("this Qt has no TLS support");
