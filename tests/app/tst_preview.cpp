@@ -249,9 +249,9 @@ void TestPreview::scriptCannotReadLocalFiles() {
 }
 
 void TestPreview::navigationGoesToTheBrowser_data() {
-    QTest::addColumn<QString>("markup");   // %1: the program folder
+    QTest::addColumn<QString>("markup");
     QTest::addColumn<bool>("userClick");   // the user clicks into the top left of the page
-    QTest::addColumn<QString>("expected"); // what the system browser is asked to open
+    QTest::addColumn<QString>("expected"); // what the system browser is asked to open; %1: the program folder
     const QString big = QStringLiteral("style='display:block; width:300px; height:200px'");
     QTest::newRow("link clicked by script")
         << "<a id=a href='http://127.0.0.1:9/x'>x</a><script>a.click()</script>" << false << "http://127.0.0.1:9/x";
@@ -273,13 +273,14 @@ void TestPreview::navigationGoesToTheBrowser() {
     const QString folder = QFileInfo(binHtmlPath()).absolutePath();
     // On the 预览 tab first: switching there refreshes the preview itself.
     m_fx.window()->tabStrip()->setCurrentIndex(1);
-    refreshWith(QStringLiteral("<p>原页</p>") + markup.arg(folder));
+    expected.replace(QStringLiteral("%1"), folder);
+    refreshWith(QStringLiteral("<p>原页</p>") + markup);
     QTRY_VERIFY_WITH_TIMEOUT(renderedText(preview()).startsWith(QStringLiteral("原页")), 15000);
     if (userClick) {
         QTRY_VERIFY(preview()->focusProxy() && preview()->focusProxy()->isVisible());
         QTest::mouseClick(preview()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 100));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_fx.launcher().openedUrls.value(0), QUrl(expected.arg(folder)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx.launcher().openedUrls.value(0), QUrl(expected), 10000);
     QCOMPARE(m_fx.launcher().openedUrls.size(), 1);
     QVERIFY(renderedText(preview()).startsWith(QStringLiteral("原页")));
 }
