@@ -132,8 +132,8 @@ void TestWebFetch::sendsOneGetWithHeader() {
 }
 
 void TestWebFetch::timeLimitBoundary_data() {
-    // The clock reads `start` right after sending and `start + step` on every pass after that;
-    // the reply comes 300 ms later in real time.
+    // The clock reads `start` right after sending and `start + step` on every pass once the
+    // server has the request; the reply comes 300 ms after that in real time.
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("step");
     QTest::addColumn<QString>("expected");
@@ -151,7 +151,9 @@ void TestWebFetch::timeLimitBoundary() {
     server.setAnswer("/slow", ScriptedServer::reply("late", 200, 300));
     WebFetch fetch;
     int reads = 0;
-    fetch.setClock([&] { return reads++ == 0 ? start : start + step; });
+    // On a busy machine the request may reach the server only after a few passes; the time-out
+    // must not come before it, or there would be no request to count.
+    fetch.setClock([&] { return reads++ == 0 || server.requests().isEmpty() ? start : start + step; });
     fetch.setPollInterval(10);
     const WebFetch::Result result = fetch.fetch(server.base() + QStringLiteral("slow"));
     QCOMPARE(result.status, Status::Reply);
