@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Sets up and builds Pagora, then runs every test headless: the formatting check, the normal
-# build (warnings are errors), the fuzz targets for a bounded time, and the whole suite again
-# under AddressSanitizer and UBSan.
+# Sets up and builds Pagora, then runs the tests headless.
+#   scripts/test.sh          the everyday run: the normal build (warnings are errors), the
+#                            formatting check, every test, and the check of the installed tree.
+#   scripts/test.sh --full   adds the Debian package with lintian, the fuzz targets for a bounded
+#                            time, and the whole suite again under AddressSanitizer and UBSan.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+full=false
+for arg in "$@"; do
+    case "$arg" in
+    --full) full=true ;;
+    *)
+        echo "usage: scripts/test.sh [--full]" >&2
+        exit 2
+        ;;
+    esac
+done
 "$here/scripts/setup.sh" "$here/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 # The formatting the committed .clang-format gives, with the clang-format Debian 12 ships.
 (cd "$here" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror)
@@ -49,7 +61,11 @@ start_postgres
 
 (cd "$here/build" && ctest --output-on-failure --timeout 600)
 
-# The installed tree, the installed program and the Debian package (with lintian).
+# The installed tree and the installed program; with --full also the Debian package (with lintian).
+if ! $full; then
+    "$here/scripts/check-install.sh" "$here/build"
+    exit 0
+fi
 "$here/scripts/check-install.sh" "$here/build" --deb
 
 "$here/scripts/fuzz.sh" "${PAGORA_FUZZ_SECONDS:-60}"
