@@ -5,6 +5,7 @@
 #include <Qsci/qscilexerhtml.h>
 
 #include <QFile>
+#include <QPaintEvent>
 #include <QRandomGenerator>
 
 class TestCodeEditor : public QObject {
@@ -15,6 +16,7 @@ private slots:
     void keepsColoursOfDeclarations();
     void foundByFuzzing_data();
     void foundByFuzzing();
+    void viewRepaintedOnceColoured();
 };
 
 namespace {
@@ -139,6 +141,61 @@ void TestCodeEditor::foundByFuzzing() {
     fresh.setWholeText(text);
     QTRY_VERIFY_WITH_TIMEOUT(fresh.isColoured(), 60000);
     QCOMPARE(styles(editor), styles(fresh));
+}
+
+namespace {
+
+// Notes whether the lines the editor shows were all coloured when its whole view was last painted.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(CodeEditor *editor) : m_editor(editor) { editor->viewport()->installEventFilter(this); }
+    bool paintedColoured = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        // Only a paint of the whole view counts; the caret's blinking repaints a few pixels.
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent *>(event)->rect().contains(m_editor->viewport()->rect())) {
+            const long first = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+            const long last = first + m_editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+            paintedColoured =
+                m_editor->colouredEnd() >=
+                m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last));
+        }
+        return false;
+    }
+
+private:
+    CodeEditor *m_editor;
+};
+
+} // namespace
+
+// The colouring repaints the view only when it colours what the view shows; whatever it skips,
+// the view is painted again once the lines it shows are coloured, after opening and after typing
+// far down a page.
+void TestCodeEditor::viewRepaintedOnceColoured() {
+    QString page;
+    for (int i = 0; i < 20000; ++i)
+        page += QStringLiteral("<p class=\"c%1\">段落 %1</p>\r\n").arg(i);
+    CodeEditor editor;
+    editor.resize(400, 300);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    PaintWatcher watcher(&editor);
+    editor.setWholeText(page);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    QTRY_VERIFY(watcher.paintedColoured);
+
+    const int line = 15000;
+    editor.setCursorPosition(line, 0);
+    editor.ensureLineVisible(line);
+    QTRY_VERIFY(watcher.paintedColoured);
+    watcher.paintedColoured = false;
+    editor.selectRange(page.indexOf(QStringLiteral("<p class=\"c14990\"")), 0);
+    editor.replaceSelection(QStringLiteral("<b>"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
+    QTRY_VERIFY(watcher.paintedColoured);
 }
 
 PAGORA_TEST_MAIN(TestCodeEditor)

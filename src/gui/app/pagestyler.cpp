@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
@@ -73,6 +74,11 @@ PageStyler::PageStyler(QsciScintillaBase *editor) : QObject(editor), m_editor(ed
     connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType) { textChanged(position, modificationType); });
     send(QsciScintillaBase::SCI_SETIDLESTYLING, QsciScintillaBase::SC_IDLESTYLING_NONE);
+    // Nothing here needs to hear of colours and line words changing, and the passes change
+    // thousands of them per slice, each of which would otherwise be sent to every listener.
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
+         QsciScintillaBase::SC_MODEVENTMASKALL &
+             ~(QsciScintillaBase::SC_MOD_CHANGESTYLE | QsciScintillaBase::SC_MOD_CHANGELINESTATE));
     // The editor also colours what comes into view when its scroll bar moves, and the scroll bar
     // can move in the middle of a change (the page got shorter while it was scrolled to the end),
     // before the change is reported here and the editor's own styling held back. So the scroll
@@ -123,6 +129,13 @@ void PageStyler::runSlice() {
     QElapsedTimer clock;
     clock.start();
     const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    // Every line word the lexer stores makes the editor repaint its whole view, and a repaint
+    // costs more than a slice of colouring; so the view is repainted once after the slice, and
+    // only when the slice coloured some of what it shows.
+    QWidget *view = m_editor->viewport();
+    const bool viewWasFrozen = view->testAttribute(Qt::WA_UpdatesDisabled);
+    view->setAttribute(Qt::WA_UpdatesDisabled, true);
+    const long firstTouched = m_nextLine < lines ? lexerResumeLine(m_nextLine) : m_nextLine;
     const long sliceEnd = m_linesPerSlice > 0 ? m_nextLine + m_linesPerSlice : lines;
     while (m_nextLine < std::min(lines, sliceEnd) && clock.elapsed() < kSliceMs) {
         const long first = m_nextLine;
@@ -153,6 +166,14 @@ void PageStyler::runSlice() {
         m_nextLine = end;
     }
     holdEditorStyling();
+    view->setAttribute(Qt::WA_UpdatesDisabled, viewWasFrozen);
+    if (!viewWasFrozen && firstTouched < m_nextLine) {
+        const long firstShown =
+            send(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+        const long lastShown = firstShown + send(QsciScintillaBase::SCI_LINESONSCREEN) + 1;
+        if (firstTouched <= lastShown && m_nextLine >= firstShown)
+            view->update();
+    }
     if (m_nextLine < lines)
         m_timer.start();
 }
