@@ -5,7 +5,8 @@
 # What is measured, per program and page size, over several runs (median):
 #   title   seconds from the launch until a mapped top-level window's title shows the file
 #           (Pagora: its project's caption "page-<N>MB - Pagora2", which comes after its 2 s
-#           splash window; the peers: the file name).
+#           splash window and as soon as opening starts, while the page still streams into
+#           the editor; the peers: the file name).
 #   quiet   seconds from the launch until the program's process tree and the X server together
 #           are idle: the start of the first 300 ms window, at or after the title, in which they
 #           used less than 5 % of one core (15 ms of CPU time; with the kernel's 10 ms clock ticks
@@ -14,6 +15,11 @@
 #           browser engine helpers included; pages shared between processes count once per
 #           process), sampled every 50 ms.
 #   iconv   the floor: `iconv -f GB18030 -t UTF-8 FILE >/dev/null` on the same page.
+# The page (rows of div/p, input, a and label with Chinese words, about a third Chinese by bytes)
+# declares its charset the way all three editors understand: a <meta http-equiv> line and
+# nothing but ASCII in the first 512 bytes (Geany reads no other form, and only from valid UTF-8).
+# Checked by eye: Pagora and Geany show the Chinese text and the euro signs; FeatherPad guesses
+# GB2312 from the locale, shows the Chinese text and boxes for the euro signs.
 # A run that does not become quiet within the time-out (default 180 s) is reported as a time-out.
 # Every run gets its own HOME and XDG folders (no settings, recovery journal or preview file
 # carries over) and its whole process tree is ended afterwards. The rounds take the programs in
@@ -32,7 +38,8 @@ and prints the medians (launch to title, launch to CPU-quiet, peak memory) besid
   --pagora PATH     the program to time (default build/src/pagora of this repository)
   --programs LIST   which of pagora,geany,featherpad to run (default all three)
   --timeout S       seconds before a run counts as a time-out (default 180)
-  --install         install geany, featherpad, xdotool, xvfb and xauth with apt-get first
+  --install         install geany, featherpad, xvfb, xauth and xdotool (for looking at the
+                    windows by hand) with apt-get first
   --help            this text
 
 A peer that is not installed is skipped with a note. Needs python3, Xvfb, xauth and iconv.
@@ -83,6 +90,9 @@ pagora="$(realpath -e "$pagora" 2>/dev/null)" || {
     exit 1
 }
 sampler="$here/bench/peers_sample.py"
+# The interpreter itself: a version manager's wrapper may look for its files under HOME, which
+# every run replaces.
+python="$(python3 -c 'import sys; print(sys.executable)')"
 
 # Which programs run, in this order in every round.
 run_list=()
@@ -159,7 +169,7 @@ run_once() {
     env -i PATH="$PATH" "${locale_env[@]}" DISPLAY="$display" XAUTHORITY="$work/xauth" NO_AT_BRIDGE=1 \
         HOME="$private/home" XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" \
         XDG_CACHE_HOME="$private/cache" XDG_STATE_HOME="$private/state" XDG_RUNTIME_DIR="$private/runtime" \
-        python3 "$sampler" run --display "$display" --title "$title" --xserver-pid "$xvfb_pid" \
+        "$python" "$sampler" run --display "$display" --title "$title" --xserver-pid "$xvfb_pid" \
         --timeout "$timeout" --log "$work/logs/$program-$mb-$run.log" -- "${command[@]}"
     rm -rf "$private"
 }
@@ -171,12 +181,12 @@ left=0
 IFS=, read -r -a size_list <<<"$sizes"
 for mb in "${size_list[@]}"; do
     echo "Generating the ${mb} MB page ..." >&2
-    python3 "$sampler" page "$mb" "$work/pages" >/dev/null
-    printf '%s\ticonv\t0\tok\t\t%s\t\t0\n' "$mb" "$(python3 "$sampler" floor "$runs" "$work/pages/page-${mb}MB.html")" >>"$results"
+    "$python" "$sampler" page "$mb" "$work/pages" >/dev/null
+    printf '%s\ticonv\t0\tok\t\t%s\t\t0\n' "$mb" "$("$python" "$sampler" floor "$runs" "$work/pages/page-${mb}MB.html")" >>"$results"
     for ((r = 1; r <= runs; r++)); do
         for program in "${run_list[@]}"; do
             line="$(run_once "$program" "$mb" "$r")" || true
-            python3 - "$mb" "$program" "$r" "$line" >>"$results" <<'EOF'
+            "$python" - "$mb" "$program" "$r" "$line" >>"$results" <<'EOF'
 import json, sys
 mb, program, run, line = sys.argv[1:]
 try:
@@ -186,7 +196,7 @@ except ValueError:
 cell = lambda v: "" if v is None else f"{v:.3f}"
 print("\t".join([mb, program, run, d["status"], cell(d["title"]), cell(d["quiet"]), cell(d["peak_mb"]), str(d["left"])]))
 sys.stderr.write(f"  {mb} MB {program} run {run}: {d['status']}, title {cell(d['title']) or '-'} s, "
-                 f"quiet {cell(d['quiet']) or '-'} s, peak {cell(d['peak_mb']) or '-'} MB\n")
+                 f"quiet {cell(d['quiet']) or '-'} s, peak {cell(d['peak_mb']) or '-'} MB in {d.get('processes', '?')} processes\n")
 EOF
             n="$(tail -n1 "$results" | cut -f8)"
             if [ "$n" != 0 ]; then
@@ -197,7 +207,7 @@ EOF
     done
 done
 
-python3 - "$results" "$runs" "$timeout" <<'EOF'
+"$python" - "$results" "$runs" "$timeout" <<'EOF'
 import statistics, sys
 path, runs, timeout = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 INF = float("inf")
