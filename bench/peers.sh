@@ -11,9 +11,9 @@
 #           are idle: the start of the first 300 ms window, at or after the title, in which they
 #           used less than 5 % of one core (15 ms of CPU time; with the kernel's 10 ms clock ticks
 #           that is at most one tick). The run ends when such a window has been seen.
-#   peak    the highest sum of resident memory over the program's whole process tree (Pagora's
-#           browser engine helpers included; pages shared between processes count once per
-#           process), sampled every 50 ms.
+#   peak    the highest sum of memory over the program's whole process tree (Pagora's browser
+#           engine helpers included), sampled every 50 ms; each process counts its proportional
+#           set size, so that pages shared between the processes of the tree count once.
 #   iconv   the floor: `iconv -f GB18030 -t UTF-8 FILE >/dev/null` on the same page.
 # The page (rows of div/p, input, a and label with Chinese words, about a third Chinese by bytes)
 # declares its charset the way all three editors understand: a <meta http-equiv> line and

@@ -198,6 +198,20 @@ def read_stat(pid):
             "rss": int(fields[21]) * PAGE_SIZE}
 
 
+def memory(pid, rss):
+    """The process's proportional set size: pages shared between processes of the tree (the
+    browser engine's helpers share most of their libraries) count once in the sum, not once
+    per process. The resident size where the kernel gives no rollup."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup", "rb") as f:
+            for line in f:
+                if line.startswith(b"Pss:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return rss
+
+
 def tree(root_pid):
     """Stat of every process descended from root_pid (not root_pid itself)."""
     stats = {}
@@ -308,7 +322,7 @@ def sample(args, me, titles, pattern, state):
             consumed += sum(ticks - last_cpu.get(pid, 0) for pid, ticks in current.items())
             last_cpu = current
             samples.append((now, consumed))
-            state["peak_rss"] = max(state["peak_rss"], sum(st["rss"] for st in procs.values()))
+            state["peak_rss"] = max(state["peak_rss"], sum(memory(pid, st["rss"]) for pid, st in procs.items()))
             state["procs"] = max(state["procs"], len(procs))
 
             if state["title"] is None and any(pattern.search(t) for t in titles.current()):
