@@ -36,6 +36,7 @@ JournalRecord pageRecord(const QString &title, const QByteArray &text) {
     record.charset = QStringLiteral("UTF-8");
     record.projectPath = QStringLiteral("/p/工程.pgj");
     record.pagePath = QStringLiteral("/p/页面.pgw");
+    record.pageRecord = QStringLiteral("页面.pgw"); // as the project file names it
     record.saved = true;
     record.text = text;
     return record;
@@ -117,6 +118,7 @@ void TestRecovery::journalFileDetectsDamage() {
     }
     QCOMPARE(read.record.title, record.title);
     QCOMPARE(read.record.pagePath, record.pagePath);
+    QCOMPARE(read.record.pageRecord, record.pageRecord);
     QCOMPARE(read.record.projectPath, record.projectPath);
     QCOMPARE(read.record.charset, record.charset);
     QCOMPARE(read.record.saved, true);
@@ -265,7 +267,9 @@ void TestRecovery::offeredAtStart() {
     statements.base = QStringList{"a"};
     statements.mine = QStringList{"a", QStringLiteral("新语句")};
     put(QStringLiteral("statements-b.journal"), JournalFile::encode(statements), 200);
-    put(QStringLiteral("page-c.journal"), JournalFile::encode(pageRecord(QString(), "<p>丢弃我</p>")), 100);
+    JournalRecord neverSaved = pageRecord(QString(), "<p>丢弃我</p>");
+    neverSaved.pageRecord.clear();
+    put(QStringLiteral("page-c.journal"), JournalFile::encode(neverSaved), 100);
     const QByteArray damaged = JournalFile::encode(pageRecord(QStringLiteral("坏"), "x")).chopped(3);
     put(QStringLiteral("page-damaged.journal"), damaged, 50);
     put(QStringLiteral("page-held.journal"), JournalFile::encode(pageRecord(QStringLiteral("别人的"), "y")), 10);
@@ -307,6 +311,7 @@ void TestRecovery::offeredAtStart() {
     QVERIFY(editor->isModified());
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("旧工程 - Pagora2 "));
     QCOMPARE(m_fx.window()->state().pagePath(), QStringLiteral("/p/页面.pgw"));
+    QCOMPARE(m_fx.window()->state().pageRecord(), QStringLiteral("页面.pgw"));
     QCOMPARE(m_fx.window()->state().projectPath(), QStringLiteral("/p/工程.pgj"));
     QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
     QCOMPARE(list->topLevelItemCount(), 2);

@@ -26,6 +26,7 @@ JournalRecord describeProject(const AppState &state) {
     record.charset = state.charset();
     record.projectPath = state.projectPath();
     record.pagePath = state.pagePath();
+    record.pageRecord = state.pageRecord();
     record.saved = state.ars();
     return record;
 }
@@ -144,7 +145,7 @@ bool RecoveryController::restorePage(Offered &offered) {
     state.setPjtitle(record.title, AppState::Caption::TitleOnly);
     state.setCharset(record.charset);
     state.setProjectPath(record.projectPath);
-    state.setPagePath(record.pagePath);
+    state.setPagePath(record.pagePath, record.pageRecord);
     state.setArs(record.saved);
 
     // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
