@@ -32,6 +32,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -95,6 +97,19 @@ QString draggedProject(const QMimeData *data) {
     return QFileInfo(path).suffix().compare(QLatin1String("pgj"), Qt::CaseInsensitive) == 0 ? path : QString();
 }
 
+// The room a top-level window's inside has on its screen: the available area less the window
+// frame. The frame is not known before the window is shown, so the style's title bar and frame
+// stand in for it.
+QSize roomOnScreen(const QWidget *window) {
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QStyle *style = window->style();
+    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int titleBar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return screen->availableGeometry().size() - QSize(2 * frame, titleBar + 2 * frame);
+}
+
 } // namespace
 
 FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
@@ -139,9 +154,13 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     connect(m_welcome2, &ClickLabel::clicked, this, &FrmMain::welcomeClicked);
     connect(this, &FrmMain::welcomeClicked, m_accountController, &AccountController::signOut);
 
+    // The laid-out size, made smaller (in the same proportions) where the screen has less room,
+    // for instance at a large scale factor: a window taller than the screen hides its bottom.
     const QSize client = twipsSize(13305, 7905);
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
-    applyResizeRule(client);
+    const int menuHeight = menuBar()->sizeHint().height();
+    const QSize outer = clampedFirstSize(QSize(client.width(), client.height() + menuHeight), roomOnScreen(this));
+    resize(outer);
+    applyResizeRule(QSize(outer.width(), outer.height() - menuHeight));
 }
 
 FrmMain::~FrmMain() = default;
