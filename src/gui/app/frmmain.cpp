@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -75,6 +76,16 @@ QListWidget *makeList(const QStringList &items, const QString &name, QWidget *pa
 QString selectedText(const QListWidget *list) {
     const QList<QListWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+// Enter or Return (also on the keypad) with no other modifier: on a list it does what a
+// double-click does.
+bool isEnterKey(const QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // The data of a drag-and-drop event, or null for any other event.
@@ -148,6 +159,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
             [this] { m_paletteController->itemActivated(selectedText(m_palette)); });
     connect(m_properties, &QListWidget::itemDoubleClicked, this,
             [this] { m_projectController->propertyActivated(selectedText(m_properties)); });
+    // Enter acts as a double-click on the selected item, so both lists work from the keyboard.
+    m_palette->installEventFilter(this);
+    m_properties->installEventFilter(this);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { refreshPreview(); });
     connect(m_editor, &CodeEditor::rightButtonPressed, this, [this](const QPoint &pos) { m_editMenu->popup(pos); });
     connect(m_welcome, &ClickLabel::clicked, this, &FrmMain::welcomeClicked);
@@ -395,6 +409,16 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
             dropEvent(static_cast<QDropEvent *>(event));
         else
             static_cast<QDropEvent *>(event)->acceptProposedAction();
+        return true;
+    }
+    if ((watched == m_palette || watched == m_properties) && isEnterKey(event)) {
+        const QString item = selectedText(static_cast<QListWidget *>(watched));
+        if (item.isEmpty())
+            return true;
+        if (watched == m_palette)
+            m_paletteController->itemActivated(item);
+        else
+            m_projectController->propertyActivated(item);
         return true;
     }
     if (watched == m_client && event->type() == QEvent::Resize && m_previewController)
