@@ -117,6 +117,14 @@ void TestCommandLine::parse_data() {
                                     << QString() << QString() << QStringLiteral("未知选项“--bogus”") << 2;
     QTest::newRow("unknown short option") << QStringList{"pagora", "-x"} << Action::PrintAndExit << QString()
                                           << QString() << QStringLiteral("未知选项“-x”") << 2;
+    QTest::newRow("--version=3: a value for an option that takes none")
+        << QStringList{"pagora", "--version=3"} << Action::PrintAndExit << QString() << QString()
+        << QStringLiteral("选项“--version”不接受值") << 2;
+    QTest::newRow("-h=, Qt's -reverse=1") << QStringList{"pagora", "-reverse=1", "-h="} << Action::PrintAndExit
+                                          << QString() << QString() << QStringLiteral("选项“-reverse”不接受值") << 2;
+    QTest::newRow("a file named like a valued option, after --")
+        << QStringList{"pagora", "--", "--version=3"} << Action::Run << here + QStringLiteral("/--version=3")
+        << QString() << QString() << 0;
     QTest::newRow("Qt's options are neither files nor -v")
         << QStringList{"pagora", "-platform", "offscreen", "-reverse", "--style=Fusion", "b.pgj"} << Action::Run
         << here + QStringLiteral("/b.pgj") << QString() << QString() << 0;

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -40,6 +41,9 @@ private slots:
     void closeDeletesBinHtmlExitKeepsIt();
     void secondCopyUsesItsOwnPreviewFile();
     void resizeRule();
+    void clampedFirstSize_data();
+    void clampedFirstSize();
+    void firstSizeFitsTheScreen();
     void rightClickShowsEditMenu();
 
 private:
@@ -341,6 +345,43 @@ void TestMainWindow::resizeRule() {
     QTRY_COMPARE(client->width(), 100);
     QCOMPARE(tabs->width(), widthBefore);
     QCOMPARE(tabs->height(), client->height() - twips(330));
+}
+
+void TestMainWindow::clampedFirstSize_data() {
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("first");
+    QTest::newRow("fits") << QSize(887, 552) << QSize(1600, 1000) << QSize(887, 552);
+    QTest::newRow("fits exactly") << QSize(887, 552) << QSize(887, 552) << QSize(887, 552);
+    // QT_SCALE_FACTOR=2 on 1600 x 1000 with a 40-pixel panel: 800 x 480 logical pixels of room.
+    QTest::newRow("scale factor 2: too wide and too tall") << QSize(887, 552) << QSize(800, 480) << QSize(771, 480);
+    QTest::newRow("too wide only") << QSize(1000, 500) << QSize(800, 1000) << QSize(800, 400);
+    QTest::newRow("too tall only") << QSize(500, 1000) << QSize(1000, 800) << QSize(400, 800);
+    QTest::newRow("no room at all") << QSize(887, 552) << QSize(0, 0) << QSize(1, 1);
+}
+
+void TestMainWindow::clampedFirstSize() {
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, available);
+    QFETCH(QSize, first);
+    QCOMPARE(::clampedFirstSize(wanted, available), first);
+}
+
+// The test screen (800 x 600) is narrower than the laid-out window: the window opens whole on it,
+// in the laid-out proportions.
+void TestMainWindow::firstSizeFitsTheScreen() {
+    FrmMain *window = m_fx.window();
+    const QSize laidOut = twipsSize(13305, 7905) + QSize(0, window->menuBar()->sizeHint().height());
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(laidOut.width() > available.width(), "the test needs a screen smaller than the window");
+    const QSize frame = window->frameGeometry().size();
+    QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+    const QSize size = window->size();
+    QVERIFY(qAbs(size.width() * laidOut.height() - size.height() * laidOut.width()) <=
+            qMax(laidOut.width(), laidOut.height()));
+    // The layout follows the smaller size: the tab strip ends inside the window.
+    QVERIFY(window->tabStrip()->geometry().right() < window->centralWidget()->width());
 }
 
 void TestMainWindow::rightClickShowsEditMenu() {

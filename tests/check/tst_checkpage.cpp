@@ -16,6 +16,7 @@ class TestCheckPage : public QObject {
 private slots:
     void init();
     void cleanup();
+    void escapeClosesWindow();
     void marks_data();
     void marks();
     void toolTip();
@@ -40,6 +41,15 @@ void TestCheckPage::init() {
 
 void TestCheckPage::cleanup() {
     m_fx.tearDown();
+}
+
+void TestCheckPage::escapeClosesWindow() {
+    QPointer<FrmCheck> w = openChecked(QStringLiteral("<p>＝</p>"));
+    QVERIFY(w && w->isVisible());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->findChild<QTreeWidget *>(QStringLiteral("lstProblems")), Qt::Key_Escape);
+    QTRY_VERIFY(!w);
 }
 
 QList<int> TestCheckPage::markedOffsets() const {

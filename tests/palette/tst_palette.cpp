@@ -56,6 +56,8 @@ private slots:
     void cleanup();
     void brInsertsAfterSelection_data();
     void brInsertsAfterSelection();
+    void enterActsAsDoubleClick_data();
+    void enterActsAsDoubleClick();
     void doubleClickClosesOpenDialog_data();
     void doubleClickClosesOpenDialog();
     void preparation_data();
@@ -135,6 +137,30 @@ void TestPalette::brInsertsAfterSelection() {
     QCOMPARE(editor->wholeText(), expected);
     QCOMPARE(dialog()->kjtype(), QString());
     QVERIFY(!QFile::exists(binHtmlPath())); // no preview refresh
+}
+
+void TestPalette::enterActsAsDoubleClick_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected"); // the editor's text
+    QTest::newRow("Return on Br") << "Br" << int(Qt::Key_Return) << "a</br>bc";
+    QTest::newRow("keypad Enter on Button") << "Button" << int(Qt::Key_Enter) << "abc";
+}
+
+void TestPalette::enterActsAsDoubleClick() {
+    QFETCH(QString, item);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    CodeEditor *editor = m_fx.window()->editor();
+    editor->setWholeText(QStringLiteral("abc"));
+    editor->selectRange(1, 0);
+    QListWidget *list = m_fx.window()->paletteList();
+    list->setCurrentItem(list->findItems(item, Qt::MatchExactly).value(0));
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(list, Qt::Key(key), modifiers);
+    QCOMPARE(editor->wholeText(), expected);
+    QCOMPARE(dialog()->kjtype(), item == QLatin1String("Br") ? QString() : item.toLower());
+    QCOMPARE(dialog()->window() != nullptr, item != QLatin1String("Br"));
 }
 
 void TestPalette::doubleClickClosesOpenDialog_data() {

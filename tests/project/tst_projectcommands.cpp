@@ -42,6 +42,8 @@ private slots:
     void openReplacesEditorText_data();
     void openReplacesEditorText();
     void openWithMissingPageFile();
+    void relativePagePathCountsFromProjectFolder_data();
+    void relativePagePathCountsFromProjectFolder();
     void openChecksPageBeforeChangingAnything_data();
     void openChecksPageBeforeChangingAnything();
     void openReportsPageReadFailingHalfWay();
@@ -330,6 +332,75 @@ void TestProjectCommands::openWithMissingPageFile() {
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 "));
     // Nothing was read, so the text the editor had is still there.
     QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
+}
+
+void TestProjectCommands::relativePagePathCountsFromProjectFolder_data() {
+    QTest::addColumn<QString>("record"); // record 3 of the project file, which lies in proj/
+    QTest::addColumn<QString>("page");   // where that page is, from the temporary folder; empty: missing
+    QTest::newRow("beside the project file") << "p.pgw"
+                                             << "proj/p.pgw";
+    QTest::newRow("in a subfolder, Chinese names")
+        << QStringLiteral("页面/首页.pgw") << QStringLiteral("proj/页面/首页.pgw");
+    QTest::newRow("dot") << "./p.pgw"
+                         << "proj/p.pgw";
+    QTest::newRow("in the parent folder") << "../shared/p.pgw"
+                                          << "shared/p.pgw";
+    QTest::newRow("missing beside the project file, present in the current folder") << "p.pgw"
+                                                                                    << "";
+}
+
+// A relative page path is read and written beside the project file, never in the current folder,
+// where a page of the same name lies as a decoy; the project file keeps its bytes.
+void TestProjectCommands::relativePagePathCountsFromProjectFolder() {
+    QFETCH(QString, record);
+    QFETCH(QString, page);
+    const QString decoyFolder = path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(decoyFolder + QStringLiteral("/页面")));
+    for (const QString &decoy : {QStringLiteral("p.pgw"), QStringLiteral("页面/首页.pgw")})
+        QVERIFY(writeFile(decoyFolder + u'/' + decoy, "decoy\r\n"));
+    const QString pgj = path(QStringLiteral("proj/p.pgj"));
+    const QByteArray projectFile = projectBytes(QStringLiteral("相对"), QStringLiteral("UTF-8"), record);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("proj/页面"))) && QDir().mkpath(path(QStringLiteral("shared"))));
+    QVERIFY(writeFile(pgj, projectFile));
+    const QString pagePath = path(QStringLiteral("proj/")) + record;
+    if (!page.isEmpty())
+        QVERIFY(writeFile(path(page), "<p>right</p>\r\n"));
+
+    struct CurrentFolder {
+        QString before = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(before); }
+    } restore;
+    QVERIFY(QDir::setCurrent(decoyFolder));
+    AppState &state = m_fx.window()->state();
+    state.setArs(true); // Save then writes where the opened project says, without asking
+    editor()->setModified(false);
+    m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
+    if (page.isEmpty())
+        m_fx.prompts().expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+    m_fx.trigger(QStringLiteral("mOpenProject"));
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(state.pjtitle(), QStringLiteral("相对"));
+    QCOMPARE(state.pagePath(), pagePath);
+    if (!page.isEmpty())
+        QCOMPARE(editor()->wholeText(), QStringLiteral("<p>right</p>"));
+
+    editor()->setWholeText(QStringLiteral("<p>saved</p>"));
+    m_fx.trigger(QStringLiteral("mSaveProject1"));
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(readFile(pagePath), QByteArray("<p>saved</p>\r\n"));
+    QCOMPARE(readFile(pgj), projectFile);
+    for (const QString &decoy : {QStringLiteral("p.pgw"), QStringLiteral("页面/首页.pgw")})
+        QCOMPARE(readFile(decoyFolder + u'/' + decoy), QByteArray("decoy\r\n"));
+
+    // Save As names the page by the full path chosen.
+    const QString chosen = path(QStringLiteral("chosen.pgw"));
+    m_fx.prompts()
+        .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("chosen.pgj")))
+        .expectSave(QStringLiteral("savepgw"), chosen);
+    m_fx.trigger(QStringLiteral("mSaveOther"));
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(readFile(path(QStringLiteral("chosen.pgj"))),
+             projectBytes(QStringLiteral("相对"), QStringLiteral("UTF-8"), chosen));
 }
 
 void TestProjectCommands::openChecksPageBeforeChangingAnything_data() {

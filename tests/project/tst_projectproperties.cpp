@@ -34,6 +34,8 @@ private slots:
 
     void titlePrompt_data();
     void titlePrompt();
+    void enterActsAsDoubleClick_data();
+    void enterActsAsDoubleClick();
     void noSelectionDoesNothing();
     void encodingWindowOpensOnceWithNothingChosen();
     void okWithoutChoiceDoesNothing();
@@ -106,6 +108,26 @@ void TestProjectProperties::titlePrompt() {
     // The build label comes back with New on an unsaved project.
     m_fx.trigger(QStringLiteral("mNewProject"));
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
+}
+
+void TestProjectProperties::enterActsAsDoubleClick_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("Return on 标题") << 0;
+    QTest::newRow("Return on 字符编码") << 1;
+}
+
+void TestProjectProperties::enterActsAsDoubleClick() {
+    QFETCH(int, row);
+    QListWidget *list = m_fx.window()->propertyList();
+    list->setCurrentRow(row);
+    if (row == 0)
+        m_fx.prompts().expectInput(QStringLiteral("请输入工程标题"), QStringLiteral("键盘"));
+    QTest::keyClick(list, Qt::Key_Return);
+    VERIFY_PROMPTS(m_fx.prompts());
+    if (row == 0)
+        QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("键盘 - Pagora2 "));
+    else
+        QVERIFY(controller()->encodingWindow() && controller()->encodingWindow()->isVisible());
 }
 
 void TestProjectProperties::noSelectionDoesNothing() {

@@ -17,6 +17,7 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -36,6 +37,7 @@ JournalRecord pageRecord(const QString &title, const QByteArray &text) {
     record.charset = QStringLiteral("UTF-8");
     record.projectPath = QStringLiteral("/p/工程.pgj");
     record.pagePath = QStringLiteral("/p/页面.pgw");
+    record.pageRecord = QStringLiteral("页面.pgw"); // as the project file names it
     record.saved = true;
     record.text = text;
     return record;
@@ -57,6 +59,7 @@ private slots:
     void statementWindowJournal();
     void unwritableJournalIsReported();
     void offeredAtStart();
+    void escapeKeepsJournalsForNextStart();
     void killedWhileJournaling();
 
 private:
@@ -117,6 +120,7 @@ void TestRecovery::journalFileDetectsDamage() {
     }
     QCOMPARE(read.record.title, record.title);
     QCOMPARE(read.record.pagePath, record.pagePath);
+    QCOMPARE(read.record.pageRecord, record.pageRecord);
     QCOMPARE(read.record.projectPath, record.projectPath);
     QCOMPARE(read.record.charset, record.charset);
     QCOMPARE(read.record.saved, true);
@@ -265,7 +269,11 @@ void TestRecovery::offeredAtStart() {
     statements.base = QStringList{"a"};
     statements.mine = QStringList{"a", QStringLiteral("新语句")};
     put(QStringLiteral("statements-b.journal"), JournalFile::encode(statements), 200);
-    put(QStringLiteral("page-c.journal"), JournalFile::encode(pageRecord(QString(), "<p>丢弃我</p>")), 100);
+    JournalRecord neverSaved = pageRecord(QString(), "<p>丢弃我</p>");
+    neverSaved.projectPath.clear();
+    neverSaved.pagePath.clear();
+    neverSaved.pageRecord.clear();
+    put(QStringLiteral("page-c.journal"), JournalFile::encode(neverSaved), 100);
     const QByteArray damaged = JournalFile::encode(pageRecord(QStringLiteral("坏"), "x")).chopped(3);
     put(QStringLiteral("page-damaged.journal"), damaged, 50);
     put(QStringLiteral("page-held.journal"), JournalFile::encode(pageRecord(QStringLiteral("别人的"), "y")), 10);
@@ -274,10 +282,6 @@ void TestRecovery::offeredAtStart() {
     // Another copy added "c" to the statement file since the crashed window read it.
     QVERIFY(writeFile(favDatPath(), "a\r\nc\r\n"));
 
-    m_fx.prompts().expectMessage(QStringLiteral("以下恢复文件已损坏或无法读取，无法恢复；文件已保留，未删除：\n") +
-                                     QDir::toNativeSeparators(QDir(folder()).filePath("page-damaged.journal")) +
-                                     QStringLiteral("（文件不完整或已损坏（校验和不符））"),
-                                 Prompts::Exclamation);
     RecoveryController *recovery = m_fx.window()->recoveryController();
     recovery->offerRecovery();
     VERIFY_PROMPTS(m_fx.prompts());
@@ -285,13 +289,24 @@ void TestRecovery::offeredAtStart() {
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->objectName(), QStringLiteral("FrmRecover"));
     QTreeWidget *list = window->list();
-    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("旧工程"));
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("/p/页面.pgw"));
     QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("<p>恢复的页面</p>"));
     QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("我的语句"));
     QCOMPARE(list->topLevelItem(2)->text(0), AppText::newProjectTitle);
+    // The damaged journal is listed with its reason, to be discarded like the others.
+    QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("（已损坏，无法恢复）"));
+    QCOMPARE(list->topLevelItem(3)->text(1), QDir::toNativeSeparators(QDir(folder()).filePath("page-damaged.journal")));
+    QCOMPARE(list->topLevelItem(3)->text(3), QStringLiteral("文件不完整或已损坏（校验和不符）"));
+    // Every date and time is shown whole.
+    QVERIFY(!list->topLevelItem(3)->text(2).isEmpty());
+    const int timeWidth = static_cast<QAbstractItemView *>(list)->sizeHintForColumn(2); // what the texts need
+    QTRY_VERIFY2(list->columnWidth(2) >= timeWidth,
+                 qPrintable(QStringLiteral("%1 < %2").arg(list->columnWidth(2)).arg(timeWidth)));
     auto click = [&window](const char *name) { window->findChild<QPushButton *>(QString::fromLatin1(name))->click(); };
+    auto current = [&window] { return window->findChild<QLabel *>(QStringLiteral("lblCurrent"))->text(); };
+    QCOMPARE(current(), QStringLiteral("第 1 项，共 4 项：旧工程（/p/页面.pgw）"));
 
     // 恢复 the page: the editor holds it as unsaved changes of its project.
     click("btnRestore");
@@ -307,28 +322,60 @@ void TestRecovery::offeredAtStart() {
     QVERIFY(editor->isModified());
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("旧工程 - Pagora2 "));
     QCOMPARE(m_fx.window()->state().pagePath(), QStringLiteral("/p/页面.pgw"));
+    QCOMPARE(m_fx.window()->state().pageRecord(), QStringLiteral("页面.pgw"));
     QCOMPARE(m_fx.window()->state().projectPath(), QStringLiteral("/p/工程.pgj"));
     QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItemCount(), 3);
 
     // 恢复 the statements: applied to the file as it is now.
     click("btnRestore");
     QCOMPARE(readFile(favDatPath()), TextCodec::encode(QStringLiteral("a\r\nc\r\n新语句\r\n")));
-    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    // A project never saved has no file to put in brackets.
+    QCOMPARE(current(), QStringLiteral("第 1 项，共 2 项：新工程"));
 
     // 丢弃 asks first; 取消 keeps it offered.
     const QString confirm = QStringLiteral("确定要丢弃这份未保存的工作吗？");
     m_fx.prompts().expectChoice(confirm, 1).expectChoice(confirm, 0);
     click("btnDiscard");
-    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItemCount(), 2);
     QVERIFY(QFile::exists(QDir(folder()).filePath("page-c.journal")));
+    click("btnDiscard");
+    VERIFY_PROMPTS(m_fx.prompts());
+    QCOMPARE(list->topLevelItemCount(), 1);
+
+    // The damaged journal cannot be restored, only discarded.
+    QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("btnRestore"))->isEnabled());
+    QVERIFY(current().contains(QStringLiteral("page-damaged.journal")));
+    m_fx.prompts().expectChoice(QStringLiteral("确定要丢弃这个已损坏的恢复文件吗？"), 0);
     click("btnDiscard");
     VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);
 
-    // Left: the recovered page's journal (its work is still unsaved), the damaged one, the held one.
-    QCOMPARE(journals(folder()), (QStringList{"page-a.journal", "page-damaged.journal", "page-held.journal"}));
-    QCOMPARE(readFile(QDir(folder()).filePath("page-damaged.journal")), damaged);
+    // Left: the recovered page's journal (its work is still unsaved) and the held one.
+    QCOMPARE(journals(folder()), (QStringList{"page-a.journal", "page-held.journal"}));
+}
+
+// Esc closes the window; whatever is left, a damaged journal too, is offered at the next start.
+void TestRecovery::escapeKeepsJournalsForNextStart() {
+    MainWindowSetup setup;
+    m_fx.setUp(setup);
+    QVERIFY(QDir().mkpath(folder()));
+    const QByteArray damaged = JournalFile::encode(pageRecord(QStringLiteral("坏"), "x")).chopped(3);
+    QVERIFY(writeFileAtomically(QDir(folder()).filePath("page-damaged.journal"), damaged).ok());
+    RecoveryController *recovery = m_fx.window()->recoveryController();
+    for (int start = 0; start < 2; ++start) {
+        recovery->offerRecovery();
+        QPointer<FrmRecover> window = recovery->recoverWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->list()->topLevelItemCount(), 1);
+        QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("btnRestore"))->isEnabled());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->list(), Qt::Key_Escape);
+        QTRY_VERIFY(!window);
+        QCOMPARE(readFile(QDir(folder()).filePath("page-damaged.journal")), damaged);
+    }
 }
 
 // A child edits a large page and is killed at random moments, its journal's lock still held (the

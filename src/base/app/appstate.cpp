@@ -43,7 +43,15 @@ void AppState::setProjectPath(const QString &path) {
 }
 
 void AppState::setPagePath(const QString &path) {
-    assign(m_pagePath, path);
+    setPagePath(path, path);
+}
+
+void AppState::setPagePath(const QString &path, const QString &record) {
+    if (m_pagePath == path && m_pageRecord == record)
+        return;
+    m_pagePath = path;
+    m_pageRecord = record;
+    emit changed();
 }
 
 void AppState::setServerBase(const QString &base) {

@@ -41,7 +41,12 @@ public:
     const QString &projectPath() const { return m_projectPath; }
     void setProjectPath(const QString &path);
     const QString &pagePath() const { return m_pagePath; }
+    // The page path as the project file names it: the full path, or a path relative to the
+    // project file's folder that is written back as it was read.
+    const QString &pageRecord() const { return m_pageRecord; }
+    // A page chosen by its full path; the project file will name it so.
     void setPagePath(const QString &path);
+    void setPagePath(const QString &path, const QString &record);
     // Build label shown in the caption.
     const QString &versionLabel() const { return m_versionLabel; }
 
@@ -65,6 +70,7 @@ private:
     bool m_ars = false;
     QString m_projectPath;
     QString m_pagePath;
+    QString m_pageRecord;
     QString m_versionLabel;
     QString m_serverBase;
     bool m_signedIn = false;

@@ -2,6 +2,8 @@
 
 #include "base/app/textcodec.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace ProjectFiles {
@@ -26,6 +28,13 @@ Result<ProjectRecord> readProjectFile(QByteArrayView bytes) {
         return Failure{
             QStringLiteral("文件只有 %1 条记录，工程文件应有 3 条（标题、字符编码、页面文件路径）").arg(count)};
     return ProjectRecord{pieces[0], pieces[1], pieces[2]};
+}
+
+QString resolvePagePath(const QString &pagePath, const QString &projectPath) {
+    if (pagePath.isEmpty() || !QFileInfo(pagePath).isRelative())
+        return pagePath;
+    // Not cleaned: "sub/../p.pgw" must reach what the file system finds there, also when "sub" is a link.
+    return QFileInfo(projectPath).absoluteDir().filePath(pagePath);
 }
 
 QByteArray pageFileBytes(QStringView text) {

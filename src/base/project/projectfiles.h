@@ -23,6 +23,10 @@ QByteArray projectFileBytes(const ProjectRecord &record);
 // are not text, give an error (in Chinese, for the user): such a file is not a project file.
 Result<ProjectRecord> readProjectFile(QByteArrayView bytes);
 
+// Where the page file of a project file lies: a relative page path counts from the project
+// file's folder, not from the current folder. An empty page path stays empty.
+QString resolvePagePath(const QString &pagePath, const QString &projectPath);
+
 QByteArray pageFileBytes(QStringView text);
 
 struct PageReadResult {

@@ -70,6 +70,9 @@ QByteArray encode(const JournalRecord &record) {
         putField(out, "charset", record.charset.toUtf8());
         putField(out, "project", record.projectPath.toUtf8());
         putField(out, "page", record.pagePath.toUtf8());
+        // Only where it differs, so journals stay readable by copies that know no such field.
+        if (!record.pageRecord.isEmpty() && record.pageRecord != record.pagePath)
+            putField(out, "pagerecord", record.pageRecord.toUtf8());
         putField(out, "saved", record.saved ? "1" : "0");
         putField(out, "text", record.text);
     } else {
@@ -122,6 +125,7 @@ Read decode(QByteArrayView bytes) {
         record.charset = text("charset");
         record.projectPath = text("project");
         record.pagePath = text("page");
+        record.pageRecord = fields.contains("pagerecord") ? text("pagerecord") : record.pagePath;
         record.saved = fields.value("saved") == "1";
         record.text = fields.value("text").toByteArray();
     } else if (kind == "statements") {

@@ -18,6 +18,7 @@ struct JournalRecord {
     QString charset;
     QString projectPath; // empty for a project never saved
     QString pagePath;
+    QString pageRecord; // the page path as the project file names it (may be relative)
     bool saved = false; // the project had been saved with 保存工程 (Save asks no names)
     QByteArray text;
 

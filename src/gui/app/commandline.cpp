@@ -39,6 +39,22 @@ QString asTyped(const QStringList &arguments, const QString &name) {
     return QStringLiteral("--") + name;
 }
 
+// The first option without a value that was given one ("--version=3"), as typed; empty for none.
+// Such a value is an error: silently dropping it would hide a typing mistake.
+QString flagGivenValue(const QStringList &arguments, const QStringList &flags) {
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || !argument.contains(QLatin1Char('=')))
+            continue;
+        const QString bare = argument.section(QLatin1Char('='), 0, 0);
+        const qsizetype dashes = bare.startsWith(QLatin1String("--")) ? 2 : 1;
+        if (flags.contains(bare.mid(dashes)))
+            return bare;
+    }
+    return {};
+}
+
 } // namespace
 
 bool isPageFile(const QString &path) {
@@ -64,6 +80,15 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     const bool parsed = parser.parse(arguments);
 
     CommandLine line;
+    QStringList flags = help.names() + version.names();
+    for (const char *name : qtFlags)
+        flags << QString::fromLatin1(name);
+    if (const QString given = flagGivenValue(arguments, flags); !given.isEmpty()) {
+        line.action = CommandLine::Action::PrintAndExit;
+        line.exitCode = 2;
+        line.warning = QStringLiteral("pagora：选项“%1”不接受值。\n请运行“pagora --help”查看用法。\n").arg(given);
+        return line;
+    }
     if (parser.isSet(help)) {
         line.action = CommandLine::Action::PrintAndExit;
         line.output = helpText;

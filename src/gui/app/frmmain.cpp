@@ -27,11 +27,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -75,6 +78,16 @@ QString selectedText(const QListWidget *list) {
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+// Enter or Return (also on the keypad) with no other modifier: on a list it does what a
+// double-click does.
+bool isEnterKey(const QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 // The data of a drag-and-drop event, or null for any other event.
 const QMimeData *dropMimeData(const QEvent *event) {
     switch (event->type()) {
@@ -93,6 +106,19 @@ QString draggedProject(const QMimeData *data) {
         return {};
     const QString path = data->urls().first().toLocalFile();
     return QFileInfo(path).suffix().compare(QLatin1String("pgj"), Qt::CaseInsensitive) == 0 ? path : QString();
+}
+
+// The room a top-level window's inside has on its screen: the available area less the window
+// frame. The frame is not known before the window is shown, so the style's title bar and frame
+// stand in for it.
+QSize roomOnScreen(const QWidget *window) {
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QStyle *style = window->style();
+    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int titleBar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return screen->availableGeometry().size() - QSize(2 * frame, titleBar + 2 * frame);
 }
 
 } // namespace
@@ -133,15 +159,22 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
             [this] { m_paletteController->itemActivated(selectedText(m_palette)); });
     connect(m_properties, &QListWidget::itemDoubleClicked, this,
             [this] { m_projectController->propertyActivated(selectedText(m_properties)); });
+    // Enter acts as a double-click on the selected item, so both lists work from the keyboard.
+    m_palette->installEventFilter(this);
+    m_properties->installEventFilter(this);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { refreshPreview(); });
     connect(m_editor, &CodeEditor::rightButtonPressed, this, [this](const QPoint &pos) { m_editMenu->popup(pos); });
     connect(m_welcome, &ClickLabel::clicked, this, &FrmMain::welcomeClicked);
     connect(m_welcome2, &ClickLabel::clicked, this, &FrmMain::welcomeClicked);
     connect(this, &FrmMain::welcomeClicked, m_accountController, &AccountController::signOut);
 
+    // The laid-out size, made smaller (in the same proportions) where the screen has less room,
+    // for instance at a large scale factor: a window taller than the screen hides its bottom.
     const QSize client = twipsSize(13305, 7905);
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
-    applyResizeRule(client);
+    const int menuHeight = menuBar()->sizeHint().height();
+    const QSize outer = clampedFirstSize(QSize(client.width(), client.height() + menuHeight), roomOnScreen(this));
+    resize(outer);
+    applyResizeRule(QSize(outer.width(), outer.height() - menuHeight));
 }
 
 FrmMain::~FrmMain() = default;
@@ -376,6 +409,16 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
             dropEvent(static_cast<QDropEvent *>(event));
         else
             static_cast<QDropEvent *>(event)->acceptProposedAction();
+        return true;
+    }
+    if ((watched == m_palette || watched == m_properties) && isEnterKey(event)) {
+        const QString item = selectedText(static_cast<QListWidget *>(watched));
+        if (item.isEmpty())
+            return true;
+        if (watched == m_palette)
+            m_paletteController->itemActivated(item);
+        else
+            m_projectController->propertyActivated(item);
         return true;
     }
     if (watched == m_client && event->type() == QEvent::Resize && m_previewController)

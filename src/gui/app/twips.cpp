@@ -23,6 +23,15 @@ QSize twipsSize(int width, int height) {
     return QSize(twips(width), twips(height));
 }
 
+QSize clampedFirstSize(const QSize &wanted, const QSize &available) {
+    if (wanted.width() <= available.width() && wanted.height() <= available.height())
+        return wanted;
+    if (wanted.isEmpty() || available.isEmpty())
+        return wanted.boundedTo(available).expandedTo(QSize(1, 1));
+    const QSize scaled = wanted.scaled(available, Qt::KeepAspectRatio);
+    return scaled.boundedTo(available).expandedTo(QSize(1, 1));
+}
+
 QFont uiFont(qreal pointSize, bool bold) {
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"),

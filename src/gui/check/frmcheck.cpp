@@ -15,6 +15,7 @@ FrmCheck::FrmCheck() : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("检查网页"));
     setWindowIcon(appIcon());
+    addAction(QString(), QKeySequence(Qt::Key_Escape), this, &QWidget::close); // Esc closes, as 关闭 does
     setFont(uiFont(9));
     resize(640, 360);
 

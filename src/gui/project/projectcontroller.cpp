@@ -142,6 +142,7 @@ ProjectController::~ProjectController() {
 bool ProjectController::askBothPaths(Paths &paths) {
     paths.project = prompts().savePath(projectDialog, DialogFilter::project);
     paths.page = prompts().savePath(pageDialog, DialogFilter::page);
+    paths.pageRecord = paths.page;
     return !paths.project.isEmpty() && !paths.page.isEmpty();
 }
 
@@ -160,18 +161,20 @@ bool ProjectController::writeBothFiles(const Paths &paths) {
     const AppState &state = m_state;
     if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_window->editor()->wholeText())))
         return false;
-    return writeFile(paths.project, ProjectFiles::projectFileBytes({state.pjtitle(), state.charset(), paths.page}));
+    return writeFile(paths.project,
+                     ProjectFiles::projectFileBytes({state.pjtitle(), state.charset(), paths.pageRecord}));
 }
 
 bool ProjectController::saveProject() {
     AppState &state = m_state;
-    Paths paths{state.projectPath(), state.pagePath()};
+    // A page path that the opened project file gave relative to its folder is written back so.
+    Paths paths{state.projectPath(), state.pagePath(), state.pageRecord()};
     if (!state.ars() && !askBothPaths(paths))
         return false;
     if (!writeBothFiles(paths))
         return false;
     state.setProjectPath(paths.project);
-    state.setPagePath(paths.page);
+    state.setPagePath(paths.page, paths.pageRecord);
     state.setArs(true);
     m_window->editor()->setModified(false);
     return true;
@@ -244,7 +247,8 @@ void ProjectController::openProjectFile(const QString &path) {
 
     // The page is checked before anything changes: a page that is there but cannot be read
     // leaves the editor, the caption and the project as they were.
-    const QString pagePath = project.pagePath;
+    // A relative page path counts from the project file's folder, whatever the current folder is.
+    const QString pagePath = ProjectFiles::resolvePagePath(project.pagePath, path);
     QFile file(pagePath);
     const Result<FileOpen> opened = openRegularFile(file);
     if (!opened.ok()) {
@@ -256,7 +260,7 @@ void ProjectController::openProjectFile(const QString &path) {
     AppState &state = m_state;
     state.setPjtitle(project.title);
     state.setCharset(project.charset);
-    state.setPagePath(pagePath);
+    state.setPagePath(pagePath, project.pagePath);
     state.setProjectPath(path);
     if (opened.value() == FileOpen::Missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);

@@ -41,7 +41,8 @@ public:
 private:
     struct Paths {
         QString project;
-        QString page;
+        QString page;       // where the page file is written
+        QString pageRecord; // how the project file names it
     };
     // Both save dialogs, the second even when the first was cancelled; false if either was.
     bool askBothPaths(Paths &paths);

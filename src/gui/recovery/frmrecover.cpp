@@ -5,8 +5,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int timeColumn = 2;
+}
 
 FrmRecover::FrmRecover(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("FrmRecover"));
@@ -25,6 +30,8 @@ FrmRecover::FrmRecover(QWidget *parent) : QWidget(parent, Qt::Window) {
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->header()->setStretchLastSection(true);
+    // A date and time cut short ("2026/12/13 …") says nothing: that column is as wide as its text.
+    m_list->header()->setSectionResizeMode(timeColumn, QHeaderView::ResizeToContents);
 
     m_current = new QLabel(this);
     m_current->setObjectName(QStringLiteral("lblCurrent"));
@@ -32,6 +39,7 @@ FrmRecover::FrmRecover(QWidget *parent) : QWidget(parent, Qt::Window) {
 
     auto *restore = new QPushButton(QStringLiteral("恢复"), this);
     restore->setObjectName(QStringLiteral("btnRestore"));
+    m_restore = restore;
     auto *discard = new QPushButton(QStringLiteral("丢弃"), this);
     discard->setObjectName(QStringLiteral("btnDiscard"));
     connect(restore, &QPushButton::clicked, this, &FrmRecover::restoreRequested);
@@ -47,10 +55,13 @@ FrmRecover::FrmRecover(QWidget *parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(m_current);
     layout->addLayout(buttons);
     resize(640, 320);
+
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void FrmRecover::addEntry(const Entry &entry) {
     new QTreeWidgetItem(m_list, {entry.title, entry.path, entry.time, entry.firstLine});
+    m_damaged.append(entry.damaged);
     offerFirst();
 }
 
@@ -60,6 +71,8 @@ int FrmRecover::count() const {
 
 void FrmRecover::removeCurrent() {
     delete m_list->takeTopLevelItem(0);
+    if (!m_damaged.isEmpty())
+        m_damaged.removeFirst();
     if (count() == 0) {
         close();
         return;
@@ -77,5 +90,10 @@ void FrmRecover::offerFirst() {
         for (int column = 0; column < m_list->columnCount(); ++column)
             m_list->topLevelItem(i)->setFont(column, font);
     }
-    m_current->setText(QStringLiteral("第 1 项，共 %1 项：%2（%3）").arg(count()).arg(first->text(0), first->text(1)));
+    // A project never saved has no file to name.
+    const QString what =
+        first->text(1).isEmpty() ? first->text(0) : QStringLiteral("%1（%2）").arg(first->text(0), first->text(1));
+    m_current->setText(QStringLiteral("第 1 项，共 %1 项：%2").arg(count()).arg(what));
+    // A damaged journal has nothing to restore; it can only be discarded.
+    m_restore->setEnabled(!m_damaged.value(0));
 }

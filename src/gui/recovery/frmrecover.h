@@ -7,15 +7,17 @@ class QPushButton;
 class QTreeWidget;
 
 // The window that offers recovered work after a crash (恢复未保存的工作): one row per journal,
-// offered one after another from the top. The controller decides what each button does.
+// offered one after another from the top. The controller decides what each button does. Esc
+// closes it; what is left is offered again at the next start.
 class FrmRecover : public QWidget {
     Q_OBJECT
 public:
     struct Entry {
-        QString title;     // project title, or "新工程"
-        QString path;      // the page file, or the statement file
-        QString time;      // when it was journaled
-        QString firstLine; // the first line of the text
+        QString title;        // project title, or "新工程"
+        QString path;         // the page file, or the statement file
+        QString time;         // when it was journaled
+        QString firstLine;    // the first line of the text, or why a damaged journal cannot be read
+        bool damaged = false; // can only be discarded
     };
     explicit FrmRecover(QWidget *parent = nullptr);
 
@@ -35,4 +37,6 @@ private:
 
     QTreeWidget *m_list;
     QLabel *m_current;
+    QPushButton *m_restore;
+    QList<bool> m_damaged; // per row
 };

@@ -15,6 +15,7 @@
 #include "gui/recovery/statementjournal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
 
@@ -26,8 +27,23 @@ JournalRecord describeProject(const AppState &state) {
     record.charset = state.charset();
     record.projectPath = state.projectPath();
     record.pagePath = state.pagePath();
+    record.pageRecord = state.pageRecord();
     record.saved = state.ars();
     return record;
+}
+
+QString shownTime(const QDateTime &time) {
+    return QLocale(QLocale::Chinese, QLocale::China).toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+FrmRecover::Entry damagedEntry(const QString &path, const QString &reason) {
+    FrmRecover::Entry entry;
+    entry.title = QStringLiteral("（已损坏，无法恢复）");
+    entry.path = QDir::toNativeSeparators(path);
+    entry.time = shownTime(QFileInfo(path).lastModified());
+    entry.firstLine = reason;
+    entry.damaged = true;
+    return entry;
 }
 
 FrmRecover::Entry entryFor(const JournalRecord &record) {
@@ -39,7 +55,7 @@ FrmRecover::Entry entryFor(const JournalRecord &record) {
         entry.title = QStringLiteral("我的语句");
         entry.path = QDir::toNativeSeparators(record.libraryPath);
     }
-    entry.time = QLocale(QLocale::Chinese, QLocale::China).toString(record.time.toLocalTime(), QLocale::ShortFormat);
+    entry.time = shownTime(record.time);
     entry.firstLine = JournalFile::firstLine(record);
     return entry;
 }
@@ -95,25 +111,19 @@ void RecoveryController::releaseOffered() {
 void RecoveryController::offerRecovery() {
     if (m_recover)
         return;
-    QStringList damaged;
+    // A damaged journal is listed with the good ones, so that the user can let it go; one that is
+    // kept comes back at the next start.
     for (OrphanJournal &journal : claimOrphanJournals(recoveryFolder())) {
         const JournalFile::Read read = JournalFile::readFile(journal.path);
-        if (!read.ok) {
-            damaged << QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(journal.path), read.error);
-            continue; // the lock goes with it; the file stays
-        }
-        m_offered.push_back({std::move(journal), read.record});
+        m_offered.push_back({std::move(journal), read.record, read.ok ? QString() : read.error});
     }
-    if (!damaged.isEmpty())
-        prompts().message(QStringLiteral("以下恢复文件已损坏或无法读取，无法恢复；文件已保留，未删除：\n") +
-                              damaged.join(QLatin1Char('\n')),
-                          Prompts::Exclamation);
     if (m_offered.empty())
         return;
 
     m_recover = new FrmRecover;
     for (const Offered &offered : m_offered)
-        m_recover->addEntry(entryFor(offered.record));
+        m_recover->addEntry(offered.damage.isEmpty() ? entryFor(offered.record)
+                                                     : damagedEntry(offered.journal.path, offered.damage));
     connect(m_recover, &FrmRecover::restoreRequested, this, &RecoveryController::restoreCurrent);
     connect(m_recover, &FrmRecover::discardRequested, this, &RecoveryController::discardCurrent);
     // Closed with entries left: they are offered again at the next start.
@@ -126,6 +136,8 @@ void RecoveryController::restoreCurrent() {
     if (m_offered.empty())
         return;
     Offered &offered = m_offered.front();
+    if (!offered.damage.isEmpty())
+        return; // nothing to restore
     const bool done =
         offered.record.kind == JournalRecord::Kind::Page ? restorePage(offered) : restoreStatements(offered);
     if (!done)
@@ -144,7 +156,7 @@ bool RecoveryController::restorePage(Offered &offered) {
     state.setPjtitle(record.title, AppState::Caption::TitleOnly);
     state.setCharset(record.charset);
     state.setProjectPath(record.projectPath);
-    state.setPagePath(record.pagePath);
+    state.setPagePath(record.pagePath, record.pageRecord);
     state.setArs(record.saved);
 
     // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
@@ -185,8 +197,11 @@ bool RecoveryController::restoreStatements(Offered &offered) {
 void RecoveryController::discardCurrent() {
     if (m_offered.empty())
         return;
-    const int choice = prompts().choose(QStringLiteral("确定要丢弃这份未保存的工作吗？丢弃后将无法找回。"),
-                                        {QStringLiteral("丢弃"), QStringLiteral("取消")}, Prompts::Exclamation);
+    const QString question = m_offered.front().damage.isEmpty()
+                                 ? QStringLiteral("确定要丢弃这份未保存的工作吗？丢弃后将无法找回。")
+                                 : QStringLiteral("确定要丢弃这个已损坏的恢复文件吗？它将被删除。");
+    const int choice =
+        prompts().choose(question, {QStringLiteral("丢弃"), QStringLiteral("取消")}, Prompts::Exclamation);
     if (choice != 0)
         return;
     removeJournal(m_offered.front().journal);

@@ -22,7 +22,7 @@ public:
     ~RecoveryController() override;
 
     // Looks for journals that no running copy holds and offers them in FrmRecover; damaged ones
-    // are reported and kept.
+    // are listed there with the reason, to be discarded or kept for later.
     void offerRecovery();
     // The program ends cleanly: every journal of this copy goes.
     void endCleanly();
@@ -35,6 +35,7 @@ private:
     struct Offered {
         OrphanJournal journal;
         JournalRecord record;
+        QString damage; // why the journal cannot be read; such a one can only be discarded
     };
     void restoreCurrent();
     void discardCurrent();
