@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -56,9 +57,14 @@ struct FindController::ReplaceJob {
     std::atomic<int> reached{0};
     ReplaceAllResult result;
 
+    // Working out the new text counts for this share of the progress, the editor taking it
+    // for the rest.
+    static constexpr int computeShare = 300;
+
     // On the user-interface thread.
     bool abandoned = false; // ended without changing the page
     QString why;            // what the status says then (empty: nothing, the window is closing)
+    QElapsedTimer clock;    // since the command
     int selectionStart = 0;
     int selectionEnd = 0;
     long firstLine = 0;
@@ -352,6 +358,7 @@ void FindController::replaceAll() {
     // The job's copy of the page is the only one: the list of matches and its text go.
     invalidate();
     auto job = std::make_shared<ReplaceJob>(m_query);
+    job->clock.start();
     job->text = m_editor->wholeText();
     searchRange(int(job->text.size()), job->start, job->end);
     job->reached = job->start;
@@ -371,7 +378,7 @@ void FindController::replaceAll() {
     connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
     m_worker->start();
     // Most pages are done at once; only a long one shows its progress and lets the user go on.
-    if (m_worker->wait(QDeadlineTimer(m_progressDelay))) {
+    if (m_worker->wait(QDeadlineTimer(qMax(qint64(0), m_progressDelay - job->clock.elapsed())))) {
         finishReplaceAll();
         return;
     }
@@ -384,7 +391,7 @@ void FindController::showReplaceProgress() {
     if (!m_job || !m_find)
         return;
     const qint64 span = qMax(1, m_job->end - m_job->start);
-    m_find->showProgress(int((m_job->reached.load() - m_job->start) * 1000 / span));
+    m_find->showProgress(int((m_job->reached.load() - m_job->start) * ReplaceJob::computeShare / span));
 }
 
 void FindController::abandonReplaceAll(const QString &why) {
@@ -402,17 +409,19 @@ void FindController::finishReplaceAll() {
     m_job.reset();
     m_worker = nullptr;
     m_progressTimer.stop();
+    const ReplaceAllResult &r = job->result;
+    if (job->abandoned) {
+        if (!job->why.isEmpty())
+            report(job->why);
+    } else if (r.stoppedAt >= 0) {
+        report(tooComplexText(r.stoppedAt) + QStringLiteral("，未替换"));
+    } else if (r.count == 0) {
+        report(notFoundText());
+    } else {
+        applyReplaceAll(*job);
+    }
     if (m_find)
         m_find->endProgress();
-    const ReplaceAllResult &r = job->result;
-    if (job->abandoned)
-        report(job->why);
-    else if (r.stoppedAt >= 0)
-        report(tooComplexText(r.stoppedAt) + QStringLiteral("，未替换"));
-    else if (r.count == 0)
-        report(notFoundText());
-    else
-        applyReplaceAll(*job);
     emit replaceAllFinished();
 }
 
@@ -421,7 +430,17 @@ void FindController::applyReplaceAll(ReplaceJob &job) {
     // One undo step. From the last piece to the first, so that the offsets of those still to
     // come hold; each piece's text goes once the editor has it.
     m_editor->beginUndoAction();
-    for (qsizetype i = r.pieces.size() - 1; i >= 0; --i) {
+    const qsizetype pieces = r.pieces.size();
+    for (qsizetype i = pieces - 1; i >= 0; --i) {
+        // The editor takes a while on a long page as well: the progress shows on there, but
+        // without letting events run (the page is only half changed) and past cancelling.
+        if (m_find && job.clock.elapsed() >= m_progressDelay) {
+            const qsizetype done = pieces - 1 - i;
+            m_find->showProgress(int(ReplaceJob::computeShare + (1000 - ReplaceJob::computeShare) * done / pieces),
+                                 false);
+            m_find->setStatus(QStringLiteral("正在全部替换…"));
+            m_find->repaint();
+        }
         ReplaceAllResult::Piece &piece = r.pieces[i];
         const QByteArray bytes = piece.text.toUtf8();
         piece.text = QString();

@@ -199,8 +199,9 @@ QString FrmFind::status() const {
     return m_status->text();
 }
 
-void FrmFind::showProgress(int permille) {
+void FrmFind::showProgress(int permille, bool cancellable) {
     m_progress->setValue(permille);
+    m_progressRow->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->setEnabled(cancellable);
     if (m_progressRow->isVisible())
         return;
     const QList<QWidget *> fields = {m_find, m_replace, m_case, m_word, m_regex, m_selection, m_wrap};

@@ -32,7 +32,7 @@ public:
 
     // A long 全部替换: its progress (0-1000) with a 取消 button under the status line, and the
     // fields, options and buttons other than 关闭 out of use meanwhile.
-    void showProgress(int permille);
+    void showProgress(int permille, bool cancellable = true);
     void endProgress();
 
     // Puts the keyboard focus in the find field or in the replace field, text selected.
