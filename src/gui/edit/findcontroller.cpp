@@ -30,8 +30,7 @@ constexpr long highlightLimit = 1 << 20;
 
 } // namespace
 
-// A 全部替换 in the making: what the working thread reads and writes, and what the page was
-// like when it started, to put the caret and the view back afterwards.
+// A 全部替换 in the making: what the working thread reads and writes, and how it ends.
 struct FindController::ReplaceJob {
     explicit ReplaceJob(const SearchQuery &query) : search(query) {}
 
@@ -65,10 +64,6 @@ struct FindController::ReplaceJob {
     bool abandoned = false; // ended without changing the page
     QString why;            // what the status says then (empty: nothing, the window is closing)
     QElapsedTimer clock;    // since the command
-    int selectionStart = 0;
-    int selectionEnd = 0;
-    long firstLine = 0;
-    long xOffset = 0;
 };
 
 FindController::FindController(FrmMain *window) : QObject(window), m_window(window), m_editor(window->editor()) {
@@ -110,6 +105,7 @@ FindController::~FindController() {
     if (m_job) {
         m_job->cancel = true;
         m_worker->wait();
+        delete m_worker; // no event loop may come to its deleteLater
     }
     // The editor may already be gone: the window must not clear its marks on the way out.
     if (m_find) {
@@ -364,10 +360,6 @@ void FindController::replaceAll() {
     job->reached = job->start;
     job->replaceTemplate = m_replaceText;
     job->probe = m_probe;
-    job->selectionStart = m_editor->caretOffset();
-    job->selectionEnd = job->selectionStart + m_editor->selectionLength();
-    job->firstLine = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    job->xOffset = m_editor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
 
     m_job = job;
     m_worker = QThread::create([job] { job->run(); });
@@ -427,6 +419,12 @@ void FindController::finishReplaceAll() {
 
 void FindController::applyReplaceAll(ReplaceJob &job) {
     ReplaceAllResult &r = job.result;
+    // The page is as it was when the job started (an edit would have ended it); the caret and
+    // the view may have moved meanwhile and are taken now.
+    const int selectionStart = m_editor->caretOffset();
+    const int selectionEnd = selectionStart + m_editor->selectionLength();
+    const long firstLine = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long xOffset = m_editor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
     // One undo step. From the last piece to the first, so that the offsets of those still to
     // come hold; each piece's text goes once the editor has it.
     m_editor->beginUndoAction();
@@ -456,11 +454,11 @@ void FindController::applyReplaceAll(ReplaceJob &job) {
         m_rangeEnd += r.newEnds.last() - r.oldMatches.last().end();
         m_editor->selectRange(m_rangeStart, m_rangeEnd - m_rangeStart);
     } else {
-        const int newStart = r.mapOffset(job.selectionStart);
-        m_editor->selectRange(newStart, r.mapOffset(job.selectionEnd) - newStart);
+        const int newStart = r.mapOffset(selectionStart);
+        m_editor->selectRange(newStart, r.mapOffset(selectionEnd) - newStart);
     }
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, job.firstLine);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, job.xOffset);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, firstLine);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, xOffset);
     m_lastSelected = TextMatch();
     report(QStringLiteral("已替换 %1 处").arg(r.count));
 }
