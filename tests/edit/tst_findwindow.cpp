@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <atomic>
@@ -316,6 +317,9 @@ void TestFindWindow::replaceAllInTheBackground_data() {
     QTest::newRow("page edited") << "edit"
                                  << "页面已改动，全部替换已取消"
                                  << "x<i>一</i><i>二</i><i>三</i>";
+    QTest::newRow("window closed") << "close"
+                                   << ""
+                                   << "<i>一</i><i>二</i><i>三</i>";
 }
 
 void TestFindWindow::replaceAllInTheBackground() {
@@ -340,6 +344,8 @@ void TestFindWindow::replaceAllInTheBackground() {
         *waiting = true;
         gate->acquire();
     });
+    // Let the thread go on whatever happens, or closing the main window would wait for it.
+    const auto letGo = qScopeGuard([gate] { gate->release(1000); });
     openFind(QStringLiteral("<i>(.*?)</i>"), QStringLiteral("<b>$1</b>"));
     m_find->findChild<QCheckBox *>(QStringLiteral("chkRegex"))->setChecked(true);
     click("cmdReplaceAll");
@@ -356,8 +362,16 @@ void TestFindWindow::replaceAllInTheBackground() {
         click("cmdCancel");
     else if (meanwhile == QLatin1String("edit"))
         editor()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "x");
+    else if (meanwhile == QLatin1String("close"))
+        m_find->close();
     gate->release(1000);
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isReplacing(), 60000);
+    if (meanwhile == QLatin1String("close")) {
+        QTRY_VERIFY(!controller->findWindow());
+        QCOMPARE(editor()->wholeText(), after);
+        QVERIFY(!editor()->isModified());
+        return;
+    }
     QCOMPARE(this->status(), status);
     QCOMPARE(editor()->wholeText(), after);
     QVERIFY(!m_find->findChild<QProgressBar *>(QStringLiteral("barProgress"))->isVisible());
