@@ -1,6 +1,7 @@
 #include "textsearch.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -29,8 +28,9 @@ struct TextMatch {
 
 // The result of replacing every match in a range. The changes come as pieces, in order and
 // apart: the old text from a piece's `start` to its `end` becomes its `text`. Long stretches
-// without a match between them are left out, and no piece is much longer than a megabyte, so
-// that the editor changes as little as it must and no second copy of a large page is needed.
+// without a match between them are left out, and no piece is much longer than a million
+// characters, so that the editor changes as little as it must and no second copy of a large
+// page is needed.
 //
 // All or nothing: when the search stopped (see TextSearch) or was cancelled, nothing is given
 // and `count` is 0.
