@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -264,6 +265,62 @@ void benchScroll(FrmMain &w, const QString &page, int mb) {
     row(QStringLiteral("one keystroke in the middle, %1 MB").arg(mb), key, 0, QStringLiteral("<= 100 ms"));
 }
 
+// Peak memory of 全部替换 中文 → 汉语 on a page of `mb` MB, in a fresh process (the child's
+// half: prints the resident size before, its peak during, and the page's UTF-16 bytes).
+int replaceAllMemoryChild(int mb) {
+    BenchPrompts prompts;
+    setPrompts(&prompts);
+    FrmMain w;
+    w.setEndProgram([] {});
+    w.load();
+    w.show();
+    {
+        const QString page = generatePage(qint64(mb) * 1000 * 1000);
+        w.editor()->setWholeText(page);
+    }
+    w.editor()->setModified(false);
+    settle();
+    FindController *find = w.findController();
+    find->showFind();
+    FrmFind *window = find->findWindow();
+    window->findChild<QComboBox *>(QStringLiteral("cboFind"))->setEditText(QStringLiteral("中文"));
+    window->findChild<QComboBox *>(QStringLiteral("cboReplace"))->setEditText(QStringLiteral("汉语"));
+    settle();
+    const qint64 utf16 = qint64(w.editor()->wholeText().size()) * 2;
+    // The peak from here on: writing 5 resets the high-water mark (Linux 4.0 and later).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::fprintf(stderr, "cannot reset the peak memory mark\n");
+    clear.close();
+    const long before = statusKb("VmRSS:");
+    QSignalSpy finished(find, &FindController::replaceAllFinished);
+    find->replaceAll();
+    if (find->isReplacing() && !finished.wait(300000))
+        std::fprintf(stderr, "replace all did not finish\n");
+    const long peak = statusKb("VmHWM:");
+    std::fprintf(stderr, "replace all: %s; before %ld kB, peak %ld kB\n", qPrintable(window->status()), before, peak);
+    std::printf("%ld %ld %lld\n", before, peak, static_cast<long long>(utf16));
+    setPrompts(nullptr);
+    return 0;
+}
+
+void benchReplaceAllMemory(int mb) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--replace-memory-child"), QString::number(mb)});
+    child.waitForFinished(600000);
+    std::fputs(child.readAllStandardError().constData(), stderr);
+    const QList<QByteArray> mem = child.readAllStandardOutput().trimmed().split(' ');
+    if (mem.size() != 3) {
+        std::fprintf(stderr, "replace-all memory child failed\n");
+        return;
+    }
+    const double peakMb = (mem[1].toLong() - mem[0].toLong()) / 1024.0;
+    const double utf16Mb = mem[2].toLongLong() / 1048576.0;
+    row(QStringLiteral("replace all peak memory, %1 MB page (MB)").arg(mb), peakMb, 3 * utf16Mb,
+        QStringLiteral("<= 3 x page size in UTF-16"));
+}
+
 // Find and replace through the find window's commands. The floor is a plain scan: the editor's
 // text fetched once and every occurrence of the literal counted with QString::count.
 void benchFind(FrmMain &w, const QString &page, int mb) {
@@ -305,12 +362,31 @@ void benchFind(FrmMain &w, const QString &page, int mb) {
             mb == 10 ? QStringLiteral("<= 10 ms") : QString());
         std::fprintf(stderr, "%s\n", qPrintable(status->text()));
 
+        // When the progress first shows; a long one goes on in the background from then on.
+        struct ShowWatch : QObject {
+            const QElapsedTimer *clock = nullptr;
+            double shown = -1;
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::Show && shown < 0)
+                    shown = msSince(*clock);
+                return false;
+            }
+        } watch;
+        watch.clock = &t;
+        window->findChild<QProgressBar *>(QStringLiteral("barProgress"))->installEventFilter(&watch);
         t.restart();
+        QSignalSpy finished(find, &FindController::replaceAllFinished);
         find->replaceAll();
+        if (find->isReplacing() && !finished.wait(300000))
+            std::fprintf(stderr, "replace all did not finish\n");
+        const double shown = watch.shown;
         e->viewport()->repaint();
         const double all = msSince(t);
         row(QStringLiteral("replace all, %1, %2 MB").arg(QString::fromUtf8(c.what)).arg(mb), all, floor,
             mb == 10 ? QStringLiteral("<= 500 ms") : QString());
+        if (shown >= 0)
+            row(QStringLiteral("  progress shown after, %1 MB").arg(mb), shown, 500,
+                QStringLiteral("shown after 0.5 s"));
         std::fprintf(stderr, "%s (%lld plain occurrences of 中文)\n", qPrintable(status->text()),
                      static_cast<long long>(occurrences));
         SearchQuery query;
@@ -325,6 +401,8 @@ void benchFind(FrmMain &w, const QString &page, int mb) {
     }
     window->close();
     settle();
+    if (mb >= 50)
+        benchReplaceAllMemory(mb);
 }
 
 void benchStartup() {
@@ -604,6 +682,8 @@ int main(int argc, char *argv[]) {
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == QLatin1String("--memory-child"))
         return memoryChild(args[2]);
+    if (args.size() > 2 && args[1] == QLatin1String("--replace-memory-child"))
+        return replaceAllMemoryChild(args[2].toInt());
 
     QList<int> sizes = {1, 10, 50};
     const int sizesAt = args.indexOf(QStringLiteral("--sizes"));

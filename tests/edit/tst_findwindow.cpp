@@ -11,7 +11,22 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// A line on which (a+)+b backtracks without end: the engine gives up on it.
+QString longLine() {
+    return QString(5000, u'a') + u'!';
+}
+
+} // namespace
 
 class TestFindWindow : public QObject {
     Q_OBJECT
@@ -25,6 +40,10 @@ private slots:
     void replaceAllIsOneUndoStep();
     void replaceAllInSelection();
     void replaceOneInSelectionStaysInside();
+    void tooComplex_data();
+    void tooComplex();
+    void replaceAllInTheBackground_data();
+    void replaceAllInTheBackground();
     void highlightsMatchesWhileOpen();
     void keysWithoutTheWindow();
     void goToLine_data();
@@ -48,6 +67,8 @@ private:
 void TestFindWindow::init() {
     m_fx.setUp();
     m_find = nullptr;
+    // 全部替换 on these small pages is done within the click, however busy the machine.
+    window()->findController()->setProgressDelay(600000);
 }
 
 void TestFindWindow::cleanup() {
@@ -226,6 +247,148 @@ void TestFindWindow::replaceOneInSelectionStaysInside() {
     m_find->findChild<QCheckBox *>(QStringLiteral("chkSelection"))->setChecked(true);
     click("cmdReplace");
     QCOMPARE(editor()->wholeText(), QStringLiteral("[aa]aa"));
+}
+
+void TestFindWindow::tooComplex_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("selected");
+
+    const QString alone = longLine() + "\r\naab";
+    const QString between = "aab\r\n" + longLine() + "\r\naab";
+    const int third = int(between.size()) - 3;
+    // The long line is never taken for "no match": the search stops there and says so.
+    QTest::newRow("find next stops") << alone << 0 << "cmdFindNext"
+                                     << "表达式过于复杂，在第 1 行停止"
+                                     << "";
+    QTest::newRow("find next before the stop") << between << 0 << "cmdFindNext"
+                                               << "第 1 个（计数时表达式过于复杂，在第 2 行停止）"
+                                               << "aab";
+    QTest::newRow("find next into the stop") << between << 3 << "cmdFindNext"
+                                             << "表达式过于复杂，在第 2 行停止"
+                                             << "";
+    QTest::newRow("find next past the stop") << between << third << "cmdFindNext"
+                                             << "已找到（计数时表达式过于复杂，在第 2 行停止）"
+                                             << "aab";
+    QTest::newRow("find previous across the stop") << between << int(between.size()) << "cmdFindPrevious"
+                                                   << "表达式过于复杂，在第 2 行停止"
+                                                   << "";
+    QTest::newRow("count") << between << 0 << "cmdCount"
+                           << "表达式过于复杂，在第 2 行停止，此前共 1 个"
+                           << "";
+    // All or nothing: one replacement before the long line would look like all of them.
+    QTest::newRow("replace all changes nothing") << between << 0 << "cmdReplaceAll"
+                                                 << "表达式过于复杂，在第 2 行停止，未替换"
+                                                 << "";
+}
+
+void TestFindWindow::tooComplex() {
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    QFETCH(QString, selected);
+    editor()->setWholeText(text);
+    editor()->setModified(false);
+    editor()->selectRange(caret, 0);
+    openFind(QStringLiteral("(a+)+b"), QStringLiteral("X"));
+    m_find->findChild<QCheckBox *>(QStringLiteral("chkRegex"))->setChecked(true);
+    click(qPrintable(button));
+    QCOMPARE(this->status(), status);
+    QCOMPARE(selection(), selected);
+    if (selected.isEmpty())
+        QCOMPARE(editor()->caretOffset(), caret);
+    QCOMPARE(editor()->wholeText(), text);
+    QVERIFY(!editor()->isModified());
+}
+
+void TestFindWindow::replaceAllInTheBackground_data() {
+    QTest::addColumn<QString>("meanwhile"); // what happens while the new text is worked out
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("completed") << ""
+                               << "已替换 3 处"
+                               << "<b>一</b><b>二</b><b>三</b>";
+    QTest::newRow("cancelled") << "cmdCancel"
+                               << "已取消全部替换，页面未改动"
+                               << "<i>一</i><i>二</i><i>三</i>";
+    QTest::newRow("page edited") << "edit"
+                                 << "页面已改动，全部替换已取消"
+                                 << "x<i>一</i><i>二</i><i>三</i>";
+    QTest::newRow("window closed") << "close"
+                                   << ""
+                                   << "<i>一</i><i>二</i><i>三</i>";
+}
+
+void TestFindWindow::replaceAllInTheBackground() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, status);
+    QFETCH(QString, after);
+    const QString first = QStringLiteral("<i>一</i><i>二</i>");
+    const QString before = first + QStringLiteral("<i>三</i>");
+    editor()->setWholeText(first);
+    // An edit of its own just before: the undo step that 全部替换 must leave as the last one.
+    editor()->selectRange(int(first.size()), 0);
+    editor()->replaceSelection(QStringLiteral("<i>三</i>"));
+    editor()->setModified(false);
+
+    // The working thread waits at its first progress step until the test lets it go on, so
+    // that the progress shows, whatever the speed of the machine.
+    FindController *controller = window()->findController();
+    controller->setProgressDelay(FindController::defaultProgressDelay);
+    auto gate = std::make_shared<QSemaphore>();
+    auto waiting = std::make_shared<std::atomic<bool>>(false);
+    controller->setReplaceAllProbe([gate, waiting] {
+        *waiting = true;
+        gate->acquire();
+    });
+    // Let the thread go on whatever happens, or closing the main window would wait for it.
+    const auto letGo = qScopeGuard([gate] { gate->release(1000); });
+    openFind(QStringLiteral("<i>(.*?)</i>"), QStringLiteral("<b>$1</b>"));
+    m_find->findChild<QCheckBox *>(QStringLiteral("chkRegex"))->setChecked(true);
+    click("cmdReplaceAll");
+    QVERIFY(*waiting);
+    QVERIFY(controller->isReplacing());
+    QVERIFY(m_find->findChild<QProgressBar *>(QStringLiteral("barProgress"))->isVisible());
+    auto *cancel = m_find->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+    QVERIFY(!m_find->findChild<QPushButton *>(QStringLiteral("cmdReplaceAll"))->isEnabled());
+    QCOMPARE(editor()->wholeText(), before); // nothing changes until the new text is complete
+
+    if (meanwhile == QLatin1String("cmdCancel"))
+        click("cmdCancel");
+    else if (meanwhile == QLatin1String("edit"))
+        editor()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "x");
+    else if (meanwhile == QLatin1String("close"))
+        m_find->close();
+    gate->release(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isReplacing(), 60000);
+    if (meanwhile == QLatin1String("close")) {
+        QTRY_VERIFY(!controller->findWindow());
+        QCOMPARE(editor()->wholeText(), after);
+        QVERIFY(!editor()->isModified());
+        return;
+    }
+    QCOMPARE(this->status(), status);
+    QCOMPARE(editor()->wholeText(), after);
+    QVERIFY(!m_find->findChild<QProgressBar *>(QStringLiteral("barProgress"))->isVisible());
+    QVERIFY(m_find->findChild<QPushButton *>(QStringLiteral("cmdReplaceAll"))->isEnabled());
+    controller->setReplaceAllProbe({});
+
+    if (meanwhile.isEmpty()) {
+        // Completed: one undo step.
+        QVERIFY(editor()->isModified());
+        editor()->undo();
+        QCOMPARE(editor()->wholeText(), before);
+    } else if (meanwhile == QLatin1String("cmdCancel")) {
+        // Cancelled: the page, its modified flag and its undo steps as they were.
+        QVERIFY(!editor()->isModified());
+        editor()->undo();
+        QCOMPARE(editor()->wholeText(), first);
+    }
 }
 
 void TestFindWindow::highlightsMatchesWhileOpen() {

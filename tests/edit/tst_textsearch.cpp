@@ -5,12 +5,20 @@ Q_DECLARE_METATYPE(SearchQuery)
 
 namespace {
 
-// Matches written as "start+length" with spaces between, for readable tables.
-QString describe(const QList<TextMatch> &matches) {
+// Matches written as "start+length" with spaces between, for readable tables; a search that
+// stopped as too complex ends in "stop@offset".
+QString describe(const QList<TextMatch> &matches, int stoppedAt = -1) {
     QStringList parts;
     for (const TextMatch &m : matches)
         parts << QStringLiteral("%1+%2").arg(m.start).arg(m.length);
+    if (stoppedAt >= 0)
+        parts << QStringLiteral("stop@%1").arg(stoppedAt);
     return parts.join(u' ');
+}
+
+// A line on which (a+)+b backtracks without end: the engine gives up on it.
+QString longLine() {
+    return QString(5000, u'a') + u'!';
 }
 
 SearchQuery query(const QString &pattern, const QString &flags = {}) {
@@ -32,6 +40,7 @@ private slots:
     void inRange();
     void nextPreviousAndWrap();
     void emptyMatchesMoveOn();
+    void tooComplexIsNeverNoMatch();
     void invalidPatterns_data();
     void invalidPatterns();
     void caretFollowsReplacement();
@@ -118,6 +127,18 @@ void TestTextSearch::findAndReplaceAll_data() {
     QTest::newRow("nothing found") << "abc" << query("z") << "y"
                                    << ""
                                    << "abc";
+    // Too complex: the search stops where the engine gave up, and replaces nothing at all.
+    QTest::newRow("too complex, nothing before") << longLine() + "\r\naab" << query("(a+)+b", "r") << "X"
+                                                 << "stop@0" << longLine() + "\r\naab";
+    QTest::newRow("too complex between matches") << "aab\r\n" + longLine() + "\r\naab" << query("(a+)+b", "r") << "X"
+                                                 << "0+3 stop@5"
+                                                 << "aab\r\n" + longLine() + "\r\naab";
+    QTest::newRow("too complex on a later line")
+        << "b ab\r\nxx\r\n" + longLine() + "\r\nb" << query("(a+)+b", "r") << "X"
+        << "2+2 stop@10"
+        << "b ab\r\nxx\r\n" + longLine() + "\r\nb";
+    QTest::newRow("plain text on the same line") << longLine() + "\r\naab" << query("aab") << "X"
+                                                 << "5003+3" << longLine() + "\r\nX";
 }
 
 void TestTextSearch::findAndReplaceAll() {
@@ -129,19 +150,21 @@ void TestTextSearch::findAndReplaceAll() {
 
     const TextSearch search(query);
     QVERIFY2(search.isValid(), qPrintable(search.errorText()));
-    const QList<TextMatch> found = search.findAll(text, 0, int(text.size()));
-    QCOMPARE(describe(found), matches);
+    int stoppedAt = -1;
+    const QList<TextMatch> found = search.findAll(text, 0, int(text.size()), &stoppedAt);
+    QCOMPARE(describe(found, stoppedAt), matches);
 
     const ReplaceAllResult r = search.replaceAll(text, 0, int(text.size()), replacement);
-    QCOMPARE(r.count, found.size());
-    QCOMPARE(text.left(r.start) + r.replacement + text.mid(r.end), replaced);
+    QCOMPARE(r.stoppedAt, stoppedAt);
+    QCOMPARE(r.count, stoppedAt < 0 ? found.size() : 0);
+    QCOMPARE(r.apply(text), replaced);
     // The span runs from the first match to the last one: the editor changes nothing outside.
-    if (!found.isEmpty()) {
+    if (r.count > 0) {
         QCOMPARE(r.start, found.first().start);
         QCOMPARE(r.end, found.last().end());
         // One replacement on its own expands as replace-all does.
         QCOMPARE(search.replacementFor(text, found.first(), replacement),
-                 r.replacement.left(r.newEnds.first() - r.start));
+                 r.replacement(text).left(r.newEnds.first() - r.start));
     }
 }
 
@@ -151,7 +174,7 @@ void TestTextSearch::inRange() {
     const TextSearch plain(query("cat"));
     QCOMPARE(describe(plain.findAll(text, 2, 13)), QStringLiteral("4+3 8+3"));
     const ReplaceAllResult r = plain.replaceAll(text, 2, 13, QStringLiteral("X"));
-    QCOMPARE(text.left(r.start) + r.replacement + text.mid(r.end), QStringLiteral("cat X X cat"));
+    QCOMPARE(r.apply(text), QStringLiteral("cat X X cat"));
 
     const TextSearch atEnd(query("t$", "r"));
     QCOMPARE(describe(atEnd.findAll(text, 0, 7)), QStringLiteral("6+1"));
@@ -205,6 +228,32 @@ void TestTextSearch::emptyMatchesMoveOn() {
     // A pattern that matches empty everywhere still ends on a long text.
     const QString longText(200000, u'x');
     QCOMPARE(TextSearch(query("y*", "r")).findAll(longText, 0, int(longText.size())).size(), 200001);
+}
+
+void TestTextSearch::tooComplexIsNeverNoMatch() {
+    const QString text = "aab\r\n" + longLine() + "\r\naab";
+    const int n = int(text.size());
+    const int after = n - 3; // the second "aab"
+    const TextSearch s(query("(a+)+b", "r"));
+    int stop = -1;
+    bool wrapped = true;
+    // Forwards into the long line: the search stops there and does not wrap around past it.
+    QCOMPARE(s.find(text, 3, 0, n, false, true, false, &wrapped, &stop), TextMatch());
+    QCOMPARE(stop, 5);
+    QVERIFY(!wrapped);
+    // Beyond it, the search goes on as usual, wrapping around to the start.
+    QCOMPARE(s.find(text, after, 0, n, false, true, false, &wrapped, &stop), (TextMatch{after, 3}));
+    QCOMPARE(stop, -1);
+    QCOMPARE(s.find(text, n, 0, n, false, true, false, &wrapped, &stop), (TextMatch{0, 3}));
+    QVERIFY(wrapped);
+    QCOMPARE(stop, -1);
+    // Backwards across the long line it stops too; before it, it finds (the last start is "ab").
+    QCOMPARE(s.find(text, n, 0, n, true, true, false, &wrapped, &stop), TextMatch());
+    QVERIFY2(stop >= 5 && stop < after, qPrintable(QString::number(stop)));
+    QCOMPARE(s.find(text, 3, 0, n, true, false, false, &wrapped, &stop), (TextMatch{1, 2}));
+    QCOMPARE(stop, -1);
+    // A range without the long line is searched in full.
+    QCOMPARE(describe(s.findAll(text, after - 2, n, &stop), stop), QStringLiteral("%1+3").arg(after));
 }
 
 void TestTextSearch::invalidPatterns_data() {

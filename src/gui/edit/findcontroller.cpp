@@ -7,6 +7,11 @@
 #include "gui/edit/frmfind.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -24,6 +29,42 @@ long utf8Length(QStringView text) {
 constexpr long highlightLimit = 1 << 20;
 
 } // namespace
+
+// A 全部替换 in the making: what the working thread reads and writes, and how it ends.
+struct FindController::ReplaceJob {
+    explicit ReplaceJob(const SearchQuery &query) : search(query) {}
+
+    // On the working thread.
+    void run() {
+        result = search.replaceAll(text, start, end, replaceTemplate, [this](int at) {
+            reached.store(at, std::memory_order_relaxed);
+            if (probe)
+                probe();
+            return !cancel.load();
+        });
+        // The copy of the page goes as soon as the new text is complete.
+        text = QString();
+    }
+
+    const TextSearch search;
+    QString text;
+    int start = 0;
+    int end = 0;
+    QString replaceTemplate;
+    std::function<void()> probe;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> reached{0};
+    ReplaceAllResult result;
+
+    // Working out the new text counts for this share of the progress, the editor taking it
+    // for the rest.
+    static constexpr int computeShare = 300;
+
+    // On the user-interface thread.
+    bool abandoned = false; // ended without changing the page
+    QString why;            // what the status says then (empty: nothing, the window is closing)
+    QElapsedTimer clock;    // since the command
+};
 
 FindController::FindController(FrmMain *window) : QObject(window), m_window(window), m_editor(window->editor()) {
     auto key = [this, window](const QKeySequence &keys, const char *name, void (FindController::*slot)()) {
@@ -49,7 +90,11 @@ FindController::FindController(FrmMain *window) : QObject(window), m_window(wind
     connect(m_editor, &CodeEditor::textChanged, this, [this] {
         invalidate();
         scheduleHighlight();
+        // The new text was worked out from the page as it was.
+        abandonReplaceAll(QStringLiteral("页面已改动，全部替换已取消"));
     });
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &FindController::showReplaceProgress);
     connect(m_editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & (QsciScintillaBase::SC_UPDATE_V_SCROLL | QsciScintillaBase::SC_UPDATE_H_SCROLL))
             scheduleHighlight();
@@ -57,6 +102,11 @@ FindController::FindController(FrmMain *window) : QObject(window), m_window(wind
 }
 
 FindController::~FindController() {
+    if (m_job) {
+        m_job->cancel = true;
+        m_worker->wait();
+        delete m_worker; // no event loop may come to its deleteLater
+    }
     // The editor may already be gone: the window must not clear its marks on the way out.
     if (m_find) {
         disconnect(m_find, nullptr, this, nullptr);
@@ -90,7 +140,10 @@ FrmFind *FindController::openWindow() {
                 invalidate();
                 scheduleHighlight();
             });
+            connect(w, &FrmFind::cancelClicked, this,
+                    [this] { abandonReplaceAll(QStringLiteral("已取消全部替换，页面未改动")); });
             connect(w, &FrmFind::closing, this, &FindController::takeFromWindow);
+            connect(w, &FrmFind::closing, this, [this] { abandonReplaceAll({}); });
             connect(w, &QObject::destroyed, this, [this] {
                 m_highlightTimer.stop();
                 clearHighlight();
@@ -152,14 +205,19 @@ QString FindController::notFoundText() const {
     return QStringLiteral("找不到“%1”").arg(m_query.pattern);
 }
 
+QString FindController::tooComplexText(int stoppedAt) const {
+    const long line =
+        m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, m_editor->positionOfOffset(stoppedAt));
+    return QStringLiteral("表达式过于复杂，在第 %1 行停止").arg(line + 1);
+}
+
 void FindController::takeSelectionAsRange() {
     m_rangeStart = m_editor->caretOffset();
     m_rangeEnd = m_rangeStart + m_editor->selectionLength();
     invalidate();
 }
 
-void FindController::searchRange(int &start, int &end) const {
-    const int length = int(m_text.size());
+void FindController::searchRange(int length, int &start, int &end) const {
     if (m_inSelection) {
         start = qBound(0, m_rangeStart, length);
         end = qBound(start, m_rangeEnd, length);
@@ -173,6 +231,7 @@ void FindController::invalidate() {
     m_matchesValid = false;
     m_text.clear();
     m_matches.clear();
+    m_stoppedAt = -1;
 }
 
 void FindController::updateMatches() {
@@ -180,8 +239,8 @@ void FindController::updateMatches() {
         return;
     m_text = m_editor->wholeText();
     int start = 0, end = 0;
-    searchRange(start, end);
-    m_matches = TextSearch(m_query).findAll(m_text, start, end);
+    searchRange(int(m_text.size()), start, end);
+    m_matches = TextSearch(m_query).findAll(m_text, start, end, &m_stoppedAt);
     m_matchesValid = true;
 }
 
@@ -203,6 +262,10 @@ void FindController::find(bool backwards) {
     const int from = backwards ? selectionStart : selectionStart + selectionLength;
     // An empty match that was just found is passed over, or the search would stand still.
     const bool skipEmpty = selectionLength == 0 && m_lastSelected == TextMatch{selectionStart, 0};
+    if (m_stoppedAt >= 0) {
+        findAroundStop(backwards, from, skipEmpty);
+        return;
+    }
     int index =
         backwards ? TextSearch::indexOfPrevious(m_matches, from) : TextSearch::indexOfNext(m_matches, from, skipEmpty);
     bool wrapped = false;
@@ -217,17 +280,47 @@ void FindController::find(bool backwards) {
                                          .arg(m_query.pattern));
         return;
     }
-    const TextMatch m = m_matches[index];
+    select(m_matches[index]);
+    QString status = QStringLiteral("第 %1 个，共 %2 个").arg(index + 1).arg(m_matches.size());
+    if (wrapped)
+        status += backwards ? QStringLiteral("（已从末尾重新开始）") : QStringLiteral("（已从头重新开始）");
+    report(status);
+}
+
+void FindController::select(const TextMatch &m) {
     m_lastSelected = m;
     m_editor->selectRange(m.start, m.length);
     // The start of the match in view first, then as much of it as fits.
     m_editor->SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, m_editor->positionOfOffset(m.end()),
                             m_editor->positionOfOffset(m.start));
-    QString status = QStringLiteral("第 %1 个，共 %2 个").arg(index + 1).arg(m_matches.size());
+    scheduleHighlight();
+}
+
+void FindController::findAroundStop(bool backwards, int from, bool skipEmpty) {
+    // The caret may be past the place where counting stopped: search from it afresh. A search
+    // that runs into that place (or another one) stops there too.
+    int start = 0, end = 0;
+    searchRange(int(m_text.size()), start, end);
+    bool wrapped = false;
+    int stoppedAt = -1;
+    const TextMatch m =
+        TextSearch(m_query).find(m_text, from, start, end, backwards, m_wrap, skipEmpty, &wrapped, &stoppedAt);
+    if (!m.isValid()) {
+        report(stoppedAt >= 0 ? tooComplexText(stoppedAt)
+                              : (backwards ? QStringLiteral("已到开头，前面找不到“%1”")
+                                           : QStringLiteral("已到末尾，后面找不到“%1”"))
+                                    .arg(m_query.pattern));
+        return;
+    }
+    select(m);
+    // The list holds every match before the stop, so those have their number.
+    const int index = TextSearch::indexOfNext(m_matches, m.start);
+    QString status =
+        index >= 0 && m_matches[index] == m ? QStringLiteral("第 %1 个").arg(index + 1) : QStringLiteral("已找到");
+    status += QStringLiteral("（计数时%1）").arg(tooComplexText(m_stoppedAt));
     if (wrapped)
         status += backwards ? QStringLiteral("（已从末尾重新开始）") : QStringLiteral("（已从头重新开始）");
     report(status);
-    scheduleHighlight();
 }
 
 void FindController::replace() {
@@ -237,10 +330,14 @@ void FindController::replace() {
     updateMatches();
     const TextMatch selected{m_editor->caretOffset(), m_editor->selectionLength()};
     const int index = TextSearch::indexOfNext(m_matches, selected.start);
+    int start = 0, end = 0;
+    searchRange(int(m_text.size()), start, end);
     // Only a selection that is a match is replaced; otherwise this finds the next one first.
-    if (index >= 0 && m_matches[index] == selected) {
-        int start = 0, end = 0;
-        searchRange(start, end);
+    // Past the place where the list stopped, the search is asked at the selection itself.
+    const bool isMatch = (index >= 0 && m_matches[index] == selected) ||
+                         (m_stoppedAt >= 0 && selected.start >= m_stoppedAt &&
+                          TextSearch(m_query).findNext(m_text, selected.start, start, end) == selected);
+    if (isMatch) {
         const QString with = TextSearch(m_query).replacementFor(m_text, selected, m_replaceText, end);
         m_editor->replaceSelection(with);
         if (m_inSelection)
@@ -251,36 +348,110 @@ void FindController::replace() {
 }
 
 void FindController::replaceAll() {
-    if (!takeQuery())
+    if (m_job || !takeQuery())
         return;
     remember();
-    const TextSearch search(m_query);
-    m_text = m_editor->wholeText();
-    int start = 0, end = 0;
-    searchRange(start, end);
-    const ReplaceAllResult r = search.replaceAll(m_text, start, end, m_replaceText);
-    if (r.count == 0) {
-        report(notFoundText());
+    // The job's copy of the page is the only one: the list of matches and its text go.
+    invalidate();
+    auto job = std::make_shared<ReplaceJob>(m_query);
+    job->clock.start();
+    job->text = m_editor->wholeText();
+    searchRange(int(job->text.size()), job->start, job->end);
+    job->reached = job->start;
+    job->replaceTemplate = m_replaceText;
+    job->probe = m_probe;
+
+    m_job = job;
+    m_worker = QThread::create([job] { job->run(); });
+    connect(m_worker, &QThread::finished, this, [this, job] {
+        if (m_job == job)
+            finishReplaceAll();
+    });
+    connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_worker->start();
+    // Most pages are done at once; only a long one shows its progress and lets the user go on.
+    if (m_worker->wait(QDeadlineTimer(qMax(qint64(0), m_progressDelay - job->clock.elapsed())))) {
+        finishReplaceAll();
         return;
     }
+    report(QStringLiteral("正在全部替换…"));
+    showReplaceProgress();
+    m_progressTimer.start();
+}
+
+void FindController::showReplaceProgress() {
+    if (!m_job || !m_find)
+        return;
+    const qint64 span = qMax(1, m_job->end - m_job->start);
+    m_find->showProgress(int((m_job->reached.load() - m_job->start) * ReplaceJob::computeShare / span));
+}
+
+void FindController::abandonReplaceAll(const QString &why) {
+    if (!m_job || m_job->cancel)
+        return;
+    m_job->cancel = true;
+    m_job->abandoned = true;
+    m_job->why = why;
+    if (!why.isEmpty())
+        report(QStringLiteral("正在取消…"));
+}
+
+void FindController::finishReplaceAll() {
+    const std::shared_ptr<ReplaceJob> job = std::move(m_job);
+    m_job.reset();
+    m_worker = nullptr;
+    m_progressTimer.stop();
+    const ReplaceAllResult &r = job->result;
+    if (job->abandoned) {
+        if (!job->why.isEmpty())
+            report(job->why);
+    } else if (r.stoppedAt >= 0) {
+        report(tooComplexText(r.stoppedAt) + QStringLiteral("，未替换"));
+    } else if (r.count == 0) {
+        report(notFoundText());
+    } else {
+        applyReplaceAll(*job);
+    }
+    if (m_find)
+        m_find->endProgress();
+    emit replaceAllFinished();
+}
+
+void FindController::applyReplaceAll(ReplaceJob &job) {
+    ReplaceAllResult &r = job.result;
+    // The page is as it was when the job started (an edit would have ended it); the caret and
+    // the view may have moved meanwhile and are taken now.
     const int selectionStart = m_editor->caretOffset();
     const int selectionEnd = selectionStart + m_editor->selectionLength();
     const long firstLine = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
     const long xOffset = m_editor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
-
-    // One change over the span from the first match to the last: one undo step, and far
-    // cheaper on a large page than a change per match.
-    const QByteArray bytes = r.replacement.toUtf8();
+    // One undo step. From the last piece to the first, so that the offsets of those still to
+    // come hold; each piece's text goes once the editor has it.
     m_editor->beginUndoAction();
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, m_editor->positionOfOffset(r.start),
-                            m_editor->positionOfOffset(r.end));
-    m_editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
-                            bytes.constData());
+    const qsizetype pieces = r.pieces.size();
+    for (qsizetype i = pieces - 1; i >= 0; --i) {
+        // The editor takes a while on a long page as well: the progress shows on there, but
+        // without letting events run (the page is only half changed) and past cancelling.
+        if (m_find && job.clock.elapsed() >= m_progressDelay) {
+            const qsizetype done = pieces - 1 - i;
+            m_find->showProgress(int(ReplaceJob::computeShare + (1000 - ReplaceJob::computeShare) * done / pieces),
+                                 false);
+            m_find->setStatus(QStringLiteral("正在全部替换…"));
+            m_find->repaint();
+        }
+        ReplaceAllResult::Piece &piece = r.pieces[i];
+        const QByteArray bytes = piece.text.toUtf8();
+        piece.text = QString();
+        m_editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, m_editor->positionOfOffset(piece.start),
+                                m_editor->positionOfOffset(piece.end));
+        m_editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
+                                bytes.constData());
+    }
     m_editor->endUndoAction();
 
     if (m_inSelection) {
         // Nothing before the range changed; its end moved by the change in length.
-        m_rangeEnd += int(r.replacement.size()) - (r.end - r.start);
+        m_rangeEnd += r.newEnds.last() - r.oldMatches.last().end();
         m_editor->selectRange(m_rangeStart, m_rangeEnd - m_rangeStart);
     } else {
         const int newStart = r.mapOffset(selectionStart);
@@ -297,7 +468,10 @@ void FindController::count() {
         return;
     remember();
     updateMatches();
-    report(m_matches.isEmpty() ? notFoundText() : QStringLiteral("共 %1 个").arg(m_matches.size()));
+    if (m_stoppedAt >= 0)
+        report(QStringLiteral("%1，此前共 %2 个").arg(tooComplexText(m_stoppedAt)).arg(m_matches.size()));
+    else
+        report(m_matches.isEmpty() ? notFoundText() : QStringLiteral("共 %1 个").arg(m_matches.size()));
 }
 
 void FindController::goToLine() {

@@ -8,8 +8,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -68,6 +70,21 @@ FrmFind::FrmFind() : QWidget(nullptr, Qt::Window) {
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    m_progressRow = new QWidget(this);
+    auto *progressLine = new QHBoxLayout(m_progressRow);
+    progressLine->setContentsMargins(0, 0, 0, 0);
+    m_progress = new QProgressBar(m_progressRow);
+    m_progress->setObjectName(QStringLiteral("barProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), m_progressRow);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &FrmFind::cancelClicked);
+    progressLine->addWidget(m_progress, 1);
+    progressLine->addWidget(cancel);
+    m_progressRow->hide();
+
     m_buttons = new QWidget(this);
     auto *buttonColumn = new QVBoxLayout(m_buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
@@ -96,8 +113,9 @@ FrmFind::FrmFind() : QWidget(nullptr, Qt::Window) {
     options->addWidget(m_wrap, 1, 1);
     grid->addLayout(options, 2, 0, 1, 2);
     grid->addWidget(m_status, 3, 0, 1, 2);
-    grid->addWidget(m_buttons, 0, 2, 5, 1);
-    grid->setRowStretch(4, 1);
+    grid->addWidget(m_progressRow, 4, 0, 1, 2);
+    grid->addWidget(m_buttons, 0, 2, 6, 1);
+    grid->setRowStretch(5, 1);
 
     connect(m_find, &QComboBox::editTextChanged, this, &FrmFind::queryChanged);
     // Enter in either field finds the next match, as the default button would in a dialog.
@@ -179,6 +197,25 @@ void FrmFind::setStatus(const QString &text) {
 
 QString FrmFind::status() const {
     return m_status->text();
+}
+
+void FrmFind::showProgress(int permille, bool cancellable) {
+    m_progress->setValue(permille);
+    m_progressRow->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->setEnabled(cancellable);
+    if (m_progressRow->isVisible())
+        return;
+    const QList<QWidget *> fields = {m_find, m_replace, m_case, m_word, m_regex, m_selection, m_wrap};
+    for (QWidget *w : fields)
+        w->setEnabled(false);
+    for (QPushButton *b : m_buttons->findChildren<QPushButton *>())
+        b->setEnabled(b->objectName() == QLatin1String("cmdClose"));
+    m_progressRow->show();
+}
+
+void FrmFind::endProgress() {
+    m_progressRow->hide();
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setEnabled(true);
 }
 
 void FrmFind::focusFind() {

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 // The find-and-replace window (FrmFind): the fields, the options and a status line. It only
@@ -29,6 +30,11 @@ public:
     void setStatus(const QString &text);
     QString status() const;
 
+    // A long 全部替换: its progress (0-1000) with a 取消 button under the status line, and the
+    // fields, options and buttons other than 关闭 out of use meanwhile.
+    void showProgress(int permille, bool cancellable = true);
+    void endProgress();
+
     // Puts the keyboard focus in the find field or in the replace field, text selected.
     void focusFind();
     void focusReplace();
@@ -39,6 +45,7 @@ signals:
     void replaceClicked();
     void replaceAllClicked();
     void countClicked();
+    void cancelClicked();
     // The pattern or an option changed: earlier results no longer hold.
     void queryChanged();
     // 仅在选区中 was switched on.
@@ -61,4 +68,6 @@ private:
     QCheckBox *m_wrap = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_buttons = nullptr;
+    QWidget *m_progressRow = nullptr;
+    QProgressBar *m_progress = nullptr;
 };
