@@ -74,6 +74,7 @@ void CheckController::forget() {
     m_scanning = false;
     m_lookAlikeRows.clear();
     m_structureRows.clear();
+    m_rowEdits.clear();
     m_lookAlikesValid = 0;
     m_text.clear();
     m_lookAlikesDone = m_structureDone = true;
@@ -120,14 +121,23 @@ void CheckController::textModified(int position, int type, int length, int lines
             int(e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                  QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
     }
-    CheckProblems::apply(m_lookAlikeRows, edit);
-    CheckProblems::apply(m_structureRows, edit);
+    // The window's rows follow at once; the halves kept here only when they are next used, so
+    // that a keystroke moves the rows once.
+    m_rowEdits.append(edit);
     m_check->applyEdit(edit);
     m_scanTimer.stop();
     m_scanning = false;
     m_lookAlikesDone = m_structureDone = false;
     m_check->setStatus(QStringLiteral("网页已修改，稍后重新检查…"));
     m_recheckTimer.start();
+}
+
+void CheckController::settleRows() {
+    for (const PageEdit &edit : std::as_const(m_rowEdits)) {
+        CheckProblems::apply(m_lookAlikeRows, edit);
+        CheckProblems::apply(m_structureRows, edit);
+    }
+    m_rowEdits.clear();
 }
 
 void CheckController::recheck() {
@@ -172,6 +182,7 @@ void CheckController::structureFinished() {
     for (const PageEdit &edit : std::as_const(m_editsSinceTidy))
         CheckProblems::apply(rows, edit);
     m_editsSinceTidy.clear();
+    settleRows();
     m_structureRows = rows;
     if (m_structureWanted && !current)
         startStructure(m_editor->wholeText());
@@ -199,6 +210,7 @@ void CheckController::scanStep() {
     long styled = 0;
     const QList<LookAlike> found = LookAlikeMarker::scan(e, m_scanPosition, end, &styled);
     if (styled > m_scanPosition) {
+        settleRows();
         QList<CheckProblem> rows;
         rows.reserve(found.size());
         for (const LookAlike &m : found) {
@@ -237,6 +249,7 @@ void CheckController::scanStep() {
 void CheckController::publish() {
     if (!m_check)
         return;
+    settleRows();
     m_check->setProblems(CheckProblems::merged(m_structureRows, m_lookAlikeRows));
     if (m_recheckTimer.isActive())
         return; // the page was edited since: the status says so

@@ -56,6 +56,8 @@ private:
     void scanStep();
     void structureFinished();
     void publish();
+    // Moves the two halves along the edits made since they were last used.
+    void settleRows();
     void forget();
     void fix(QList<LookAlike> marks);
 
@@ -64,11 +66,12 @@ private:
     QPointer<FrmCheck> m_check;
     LookAlikeMarker *m_marker = nullptr;
 
-    // Both lists in order of offset and in the offsets of the page as it is now.
+    // Both lists in order of offset and, once settleRows() has run, in the offsets of the page as it is now.
     QList<CheckProblem> m_lookAlikeRows; // before m_lookAlikesValid found in the page as it is
     QList<CheckProblem> m_structureRows;
-    int m_lookAlikesValid = 0; // UTF-16 offset up to which the look-alike rows are current
-    QString m_text;            // the page as it was when the look-alike scan (re)started
+    QList<PageEdit> m_rowEdits; // made since the two lists above were last moved along
+    int m_lookAlikesValid = 0;  // UTF-16 offset up to which the look-alike rows are current
+    QString m_text;             // the page as it was when the look-alike scan (re)started
     long m_scanPosition = 0;
     bool m_scanning = false;
     bool m_lookAlikesDone = true;
