@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
@@ -230,8 +229,8 @@ QList<StructureIssue> run(const QString &text) {
     ColumnWalker columns(QStringView(text).mid(lineStart, end - lineStart));
     // Tidy may say the same thing twice at one place (an inline element it reopened stands
     // beside the one the page opens there): such a message is listed once.
-    QSet<quint64> atThisPlace;
-    int walkerLine = 1; // Tidy's line the columns are walked on
+    qsizetype placeStart = 0; // the first of the issues at the offset of the last one
+    int walkerLine = 1;       // Tidy's line the columns are walked on
     for (const RawMessage &r : raw) {
         if (walkerLine != r.line) {
             walkerLine = r.line;
@@ -245,16 +244,20 @@ QList<StructureIssue> run(const QString &text) {
         }
         const int offset = int(lineStart) + columns.offsetOf(qMax(1, r.column));
         if (issues.isEmpty() || issues.last().offset != offset)
-            atThisPlace.clear();
-        if (atThisPlace.contains(quint64(r.kind) << 32 | quint32(r.text)))
+            placeStart = issues.size();
+        // The issues kept at one place are few (one per kind and text), so looking back is cheap.
+        const QString &message = out.texts.at(r.text);
+        bool seen = false;
+        for (qsizetype k = placeStart; k < issues.size() && !seen; ++k)
+            seen = issues[k].kind == r.kind && issues[k].message == message;
+        if (seen)
             continue;
-        atThisPlace.insert(quint64(r.kind) << 32 | quint32(r.text));
         StructureIssue issue;
         issue.kind = r.kind;
         issue.line = line;
         issue.column = int(offset - columnBase) + 1;
         issue.offset = offset;
-        issue.message = out.texts.at(r.text);
+        issue.message = message;
         issues.append(issue);
     }
     return issues;
