@@ -16,6 +16,7 @@
 #include "gui/app/qtprompts.h"
 #include "gui/app/startup.h"
 #include "gui/check/checkcontroller.h"
+#include "gui/check/frmcheck.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/frmfind.h"
@@ -513,6 +514,20 @@ void benchCheckProblems(FrmMain &w) {
                  false);
     const QString page = checkProblemPage(std::numeric_limits<int>::max(), 10 * 1000 * 1000);
     runCheck(page, QStringLiteral("10 MB of problems"), true);
+
+    // Listing all the rows in a window of their own: what showing them costs beyond finding them.
+    {
+        const QList<CheckProblem> all = check->checkWindow()->problems();
+        FrmCheck listed;
+        listed.show();
+        settle();
+        QElapsedTimer t;
+        t.start();
+        listed.setProblems(all);
+        listed.repaint();
+        row(QStringLiteral("listing the rows in the window, 10 MB"), msSince(t), -1,
+            QStringLiteral("%1 rows, shown as the view asks for them").arg(all.size()));
+    }
 
     // A keystroke in the middle with the list open, which moves the rows after it along.
     const qsizetype rowsBefore = check->checkWindow()->problems().size();
