@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 
 // The look-alike marks in the editor and the 检查网页 window, on a real editor and lexer.
 class TestCheckPage : public QObject {
@@ -32,7 +32,7 @@ private:
     FrmCheck *openChecked(const QString &page);
     void waitForCheck();
     void click(const char *button);
-    QTreeView *list() const;
+    QTableView *list() const;
     // Line, column and kind of each row, as the list shows them.
     QStringList rows() const;
     QString rowText(int row) const;
@@ -135,8 +135,8 @@ void TestCheckPage::click(const char *button) {
     controller()->checkWindow()->findChild<QPushButton *>(QString::fromLatin1(button))->click();
 }
 
-QTreeView *TestCheckPage::list() const {
-    return controller()->checkWindow()->findChild<QTreeView *>(QStringLiteral("lstProblems"));
+QTableView *TestCheckPage::list() const {
+    return controller()->checkWindow()->findChild<QTableView *>(QStringLiteral("lstProblems"));
 }
 
 QStringList TestCheckPage::rows() const {

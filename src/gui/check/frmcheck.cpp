@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 FrmCheck::FrmCheck() : QWidget(nullptr, Qt::Window) {
@@ -22,17 +22,22 @@ FrmCheck::FrmCheck() : QWidget(nullptr, Qt::Window) {
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_model = new ProblemModel(this);
-    m_list = new QTreeView(this);
+    m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("lstProblems"));
     m_list->setModel(m_model);
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    // A large page has hundreds of thousands of rows: with one height for all, the view lays
-    // out and paints only the rows on screen.
-    m_list->setUniformRowHeights(true);
+    // A large page has hundreds of thousands of rows: the table lays out and paints only the
+    // rows on screen, and finds the place of any range of rows from its fixed row height, so
+    // that moving the rows after an edit costs no more than the rows shown.
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->header()->setStretchLastSection(true);
-    connect(m_list, &QTreeView::activated, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(m_list, &QTableView::activated, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FrmCheck::updateButtons);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FrmCheck::updateButtons);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FrmCheck::updateButtons);

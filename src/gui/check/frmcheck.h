@@ -8,7 +8,7 @@
 class ProblemModel;
 class QLabel;
 class QPushButton;
-class QTreeView;
+class QTableView;
 
 // 检查网页: the problems of the whole page, one per row. It only shows them; what a
 // double-click or a fix button does is up to its owner.
@@ -36,7 +36,7 @@ private:
     void updateButtons();
 
     ProblemModel *m_model = nullptr;
-    QTreeView *m_list = nullptr;
+    QTableView *m_list = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_fixSelected = nullptr;
     QPushButton *m_fixAll = nullptr;
