@@ -16,6 +16,7 @@
 #include "gui/app/qtprompts.h"
 #include "gui/app/startup.h"
 #include "gui/check/checkcontroller.h"
+#include "gui/check/frmcheck.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/frmfind.h"
@@ -487,8 +488,9 @@ void benchCheck(FrmMain &w, const QString &page, int mb) {
     settle();
     QElapsedTimer tidy;
     tidy.start();
-    const qsizetype issues = StructureCheck::run(page).size();
+    StructureCheck::tidyAlone(page);
     const double tidyMs = msSince(tidy);
+    const qsizetype issues = StructureCheck::run(page).size();
     QSignalSpy finished(check, &CheckController::checkFinished);
     QElapsedTimer t;
     t.start();
@@ -506,6 +508,154 @@ void benchCheck(FrmMain &w, const QString &page, int mb) {
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// A page of problems for the check, `lines` lines or about `bytes` bytes (GB18030), whichever
+// comes first: every line leaves an inline element unclosed, every third line has a full-width
+// ＝ in a tag, every ninth an id used before.
+QString checkProblemPage(int lines, qint64 bytes) {
+    static const QStringList words = {QStringLiteral("网页"), QStringLiteral("编辑"), QStringLiteral("表单"),
+                                      QStringLiteral("按钮"), QStringLiteral("文本"), QStringLiteral("链接")};
+    QString page;
+    qint64 approxBytes = 0;
+    for (int line = 0; line < lines && approxBytes < bytes; ++line) {
+        QString text;
+        for (int i = 0; i < 3 + line % 5; ++i)
+            text += words[(line * 7 + i) % words.size()];
+        QString row;
+        switch (line % 3) {
+        case 0:
+            row = QStringLiteral("<div class＝\"row%1\"><b>%2</div>").arg(line).arg(text);
+            break;
+        case 1:
+            row = QStringLiteral("<p id=\"p%1\"><span>%2</p>").arg(line % 9 == 4 ? 4 : line).arg(text);
+            break;
+        default:
+            row = QStringLiteral("<ul><li><i>%1</ul>").arg(text);
+            break;
+        }
+        row += QStringLiteral("\r\n");
+        for (QChar c : row)
+            approxBytes += c.unicode() < 0x80 ? 1 : 2;
+        page += row;
+    }
+    return page;
+}
+
+// Resets the peak of the resident memory, so that VmHWM tells the peak of what follows.
+void resetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// 检查网页 on pages full of problems: the whole check beside Tidy alone on the same text, for a
+// growing number of problems (the time per row should stay flat), then on a 10 MB page the
+// peak memory, a keystroke with the list open, and checking again after an edit.
+void benchCheckProblems(FrmMain &w) {
+    CodeEditor *e = w.editor();
+    CheckController *check = w.checkController();
+    auto runCheck = [&](const QString &page, const QString &what, bool big) {
+        e->setWholeText(page);
+        e->viewport()->repaint();
+        settle();
+        const long rssTidy = statusKb("VmRSS:");
+        resetPeakMemory();
+        QElapsedTimer tidy;
+        tidy.start();
+        const qsizetype messages = StructureCheck::tidyAlone(page);
+        const double tidyMs = msSince(tidy);
+        const long tidyPeakKb = statusKb("VmHWM:") - rssTidy;
+        const long rss = statusKb("VmRSS:");
+        resetPeakMemory();
+        QSignalSpy finished(check, &CheckController::checkFinished);
+        QElapsedTimer t;
+        t.start();
+        check->showCheck();
+        if (!finished.wait(900000))
+            std::fprintf(stderr, "the check did not finish\n");
+        const double whole = msSince(t);
+        const long peakKb = statusKb("VmHWM:") - rss;
+        const qsizetype rows = check->checkWindow()->problems().size();
+        std::fprintf(stderr, "check %s: %lld Tidy messages, status \"%s\"\n", qPrintable(what),
+                     static_cast<long long>(messages), qPrintable(check->checkWindow()->status()));
+        row(QStringLiteral("check, %1").arg(what), whole, tidyMs,
+            QStringLiteral("%1 rows, %2 us a row; floor: Tidy alone")
+                .arg(rows)
+                .arg(rows ? whole * 1000 / double(rows) : 0, 0, 'f', 1));
+        if (big)
+            row(QStringLiteral("peak memory of the check, %1 (MB)").arg(what), peakKb / 1024.0, tidyPeakKb / 1024.0,
+                QStringLiteral("floor: peak of Tidy alone"));
+    };
+    for (int lines : {2500, 5000, 10000, 20000})
+        runCheck(checkProblemPage(lines, std::numeric_limits<qint64>::max()), QStringLiteral("%1 lines").arg(lines),
+                 false);
+    const QString page = checkProblemPage(std::numeric_limits<int>::max(), 10 * 1000 * 1000);
+    runCheck(page, QStringLiteral("10 MB of problems"), true);
+
+    // Listing all the rows in a window of their own: what showing them costs beyond finding them.
+    {
+        const QList<CheckProblem> all = check->checkWindow()->problems();
+        FrmCheck listed;
+        listed.show();
+        settle();
+        QElapsedTimer t;
+        t.start();
+        listed.setProblems(all);
+        listed.repaint();
+        row(QStringLiteral("listing the rows in the window, 10 MB"), msSince(t), -1,
+            QStringLiteral("%1 rows, shown as the view asks for them").arg(all.size()));
+    }
+
+    // A keystroke in the middle with the list open, which moves the rows after it along.
+    const qsizetype rowsBefore = check->checkWindow()->problems().size();
+    e->selectRange(int(page.indexOf(QStringLiteral("\r\n"), page.size() / 2)) + 2, 0);
+    auto keystrokes = [e] {
+        QList<double> times;
+        for (int i = 0; i < 15; ++i) {
+            QElapsedTimer t;
+            t.start();
+            e->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1, "\n");
+            times << msSince(t);
+        }
+        return median(times);
+    };
+    const double withList = keystrokes();
+    const qsizetype rowsKept = check->checkWindow()->problems().size();
+    QSignalSpy finished(check, &CheckController::checkFinished);
+    QElapsedTimer again;
+    again.start();
+    check->recheck();
+    if (!finished.wait(900000))
+        std::fprintf(stderr, "the check did not finish\n");
+    const double recheckMs = msSince(again);
+    QElapsedTimer tidy;
+    tidy.start();
+    StructureCheck::tidyAlone(e->wholeText());
+    const double tidyMs = msSince(tidy);
+    delete check->checkWindow();
+    settle();
+    const double withoutList = keystrokes();
+    row(QStringLiteral("keystroke with the list open, 10 MB"), withList, withoutList,
+        QStringLiteral("%1 of %2 rows kept; floor: same key, window closed").arg(rowsKept).arg(rowsBefore));
+    row(QStringLiteral("check again after the keystrokes, 10 MB"), recheckMs, tidyMs,
+        QStringLiteral("floor: Tidy alone"));
+
+    // The two halves of the check on their own: the structure (on a thread) and the colouring
+    // of the page that the look-alikes are read from (on the user-interface thread).
+    QElapsedTimer structure;
+    structure.start();
+    StructureCheck::run(page);
+    const double structureMs = msSince(structure);
+    row(QStringLiteral("structure half alone, 10 MB"), structureMs, tidyMs,
+        QStringLiteral("Tidy, collecting, places; floor: Tidy alone"));
+    e->setWholeText(page);
+    QElapsedTimer colour;
+    colour.start();
+    while (!e->isColoured())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    row(QStringLiteral("colouring the page alone, 10 MB"), msSince(colour), -1,
+        QStringLiteral("the look-alikes are read as it goes"));
 }
 
 double p95(QList<double> v) {
@@ -744,6 +894,8 @@ int main(int argc, char *argv[]) {
         benchScroll(w, page, mb);
     }
 
+    if (checkOnly)
+        benchCheckProblems(w);
     if (findOnly)
         return 0;
     // Peak memory with the largest page open, in a fresh process.

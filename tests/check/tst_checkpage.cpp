@@ -7,8 +7,9 @@
 #include "support/testmain.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTableView>
 
 // The look-alike marks in the editor and the 检查网页 window, on a real editor and lexer.
 class TestCheckPage : public QObject {
@@ -22,6 +23,7 @@ private slots:
     void toolTip();
     void windowListsAndJumps();
     void fixSelectedAndFixAll();
+    void editKeepsRowsOfUnchangedPart();
 
 private:
     CodeEditor *editor() const { return m_fx.window()->editor(); }
@@ -31,6 +33,10 @@ private:
     FrmCheck *openChecked(const QString &page);
     void waitForCheck();
     void click(const char *button);
+    QTableView *list() const;
+    // Line, column and kind of each row, as the list shows them.
+    QStringList rows() const;
+    QString rowText(int row) const;
 
     MainWindowFixture m_fx;
 };
@@ -139,6 +145,23 @@ void TestCheckPage::click(const char *button) {
     controller()->checkWindow()->findChild<QPushButton *>(QString::fromLatin1(button))->click();
 }
 
+QTableView *TestCheckPage::list() const {
+    return controller()->checkWindow()->findChild<QTableView *>(QStringLiteral("lstProblems"));
+}
+
+QStringList TestCheckPage::rows() const {
+    const QAbstractItemModel *model = list()->model();
+    QStringList result;
+    for (int row = 0; row < model->rowCount(); ++row)
+        result << model->index(row, 0).data().toString() + u',' + model->index(row, 1).data().toString() + u',' +
+                      model->index(row, 2).data().toString();
+    return result;
+}
+
+QString TestCheckPage::rowText(int row) const {
+    return list()->model()->index(row, 3).data().toString();
+}
+
 void TestCheckPage::windowListsAndJumps() {
     auto *action = m_fx.window()->findChild<QAction *>(QStringLiteral("mCheckPage"));
     QCOMPARE(action->text(), QStringLiteral("检查网页(&K)..."));
@@ -151,15 +174,9 @@ void TestCheckPage::windowListsAndJumps() {
     QCOMPARE(w->objectName(), QStringLiteral("FrmCheck"));
     QVERIFY(!w->windowIcon().isNull());
     QCOMPARE(w->status(), QStringLiteral("共 5 个问题（3 个全角字符，2 个结构警告）"));
-    auto *list = w->findChild<QTreeWidget *>(QStringLiteral("lstProblems"));
-    QStringList rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = list->topLevelItem(i);
-        rows << item->text(0) + u',' + item->text(1) + u',' + item->text(2);
-    }
-    QCOMPARE(rows, (QStringList{"2,1,未闭合的标签", "3,11,全角等号", "3,12,中文左双引号", "3,14,中文右双引号",
-                                "4,15,重复的 id"}));
-    QVERIFY(list->topLevelItem(1)->text(3).contains(QStringLiteral("<a href【＝】“x”>t</a>")));
+    QCOMPARE(rows(), (QStringList{"2,1,未闭合的标签", "3,11,全角等号", "3,12,中文左双引号", "3,14,中文右双引号",
+                                  "4,15,重复的 id"}));
+    QVERIFY(rowText(1).contains(QStringLiteral("<a href【＝】“x”>t</a>")));
     QVERIFY(!editor()->isModified()); // the check itself changes nothing
 
     // Choosing the command again brings the same window forward.
@@ -167,7 +184,7 @@ void TestCheckPage::windowListsAndJumps() {
     QCOMPARE(controller()->checkWindow(), w);
     waitForCheck();
 
-    emit list->itemActivated(list->topLevelItem(2), 0);
+    emit list()->activated(list()->model()->index(2, 0));
     QCOMPARE(editor()->caretOffset(), int(page.indexOf(u'“')));
     QCOMPARE(editor()->selectedText(), QStringLiteral("“"));
 }
@@ -175,14 +192,14 @@ void TestCheckPage::windowListsAndJumps() {
 void TestCheckPage::fixSelectedAndFixAll() {
     const QString page = QStringLiteral("<p class＝“a”>中文＝“好”</p>\n<br／>");
     FrmCheck *w = openChecked(page);
-    auto *list = w->findChild<QTreeWidget *>(QStringLiteral("lstProblems"));
-    QCOMPARE(list->topLevelItemCount(), 4);
+    QCOMPARE(rows().size(), 4);
 
-    list->topLevelItem(3)->setSelected(true);
+    list()->selectionModel()->select(list()->model()->index(3, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     click("btnFixSelected");
     QCOMPARE(editor()->wholeText(), QStringLiteral("<p class＝“a”>中文＝“好”</p>\n<br/>"));
     QTRY_VERIFY(!controller()->isChecking());
-    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(rows().size(), 3);
 
     click("btnFixAll");
     QCOMPARE(editor()->wholeText(), QStringLiteral("<p class=\"a\">中文＝“好”</p>\n<br/>"));
@@ -192,6 +209,42 @@ void TestCheckPage::fixSelectedAndFixAll() {
     // 全部修复 is one undo step.
     editor()->undo();
     QCOMPARE(editor()->wholeText(), QStringLiteral("<p class＝“a”>中文＝“好”</p>\n<br/>"));
+}
+
+void TestCheckPage::editKeepsRowsOfUnchangedPart() {
+    const QString page = QStringLiteral("<p id=\"a\">中文</p><i id=\"a\"></i>\r\n"
+                                        "<div class＝\"x\">\r\n"
+                                        "<a href＝“y”>t</a>\r\n"
+                                        "<b>x<div>y</div>");
+    openChecked(page);
+    const QStringList before{"1,17,重复的 id",   "2,1,未闭合的标签",  "2,11,全角等号",   "3,8,全角等号",
+                             "3,9,中文左双引号", "3,11,中文右双引号", "4,1,未闭合的标签"};
+    QCOMPARE(rows(), before);
+    // The user picks a row in the part that the edit leaves alone.
+    list()->selectionModel()->select(list()->model()->index(5, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // A new line typed before the second line's look-alike, and the quote of the third line
+    // deleted: the rows follow the edit at once, before the page is checked again.
+    editor()->selectRange(int(page.indexOf(u'＝')), 0);
+    editor()->replaceSelection(QStringLiteral(" 中\r\n "));
+    editor()->selectRange(int(editor()->wholeText().indexOf(u'“')), 1);
+    editor()->replaceSelection(QString());
+    const QStringList moved{"1,17,重复的 id", "2,1,未闭合的标签",  "3,2,全角等号",
+                            "4,8,全角等号",   "4,10,中文右双引号", "5,1,未闭合的标签"};
+    QCOMPARE(rows(), moved);
+    QCOMPARE(controller()->checkWindow()->selectedRows(), QList<int>{4});
+    QVERIFY(controller()->isChecking());
+
+    // While the page is checked again the list stays as it is.
+    controller()->recheck();
+    QCOMPARE(rows(), moved);
+    waitForCheck();
+    QCOMPARE(rows(), moved);
+    QCOMPARE(controller()->checkWindow()->selectedRows(), QList<int>{4});
+    const QString now = editor()->wholeText();
+    QCOMPARE(now.mid(controller()->checkWindow()->problems().at(4).offset, 1), QStringLiteral("”"));
+    QCOMPARE(now.mid(controller()->checkWindow()->problems().at(5).offset, 3), QStringLiteral("<b>"));
 }
 
 PAGORA_TEST_MAIN(TestCheckPage)

@@ -20,9 +20,13 @@ struct StructureIssue {
 namespace StructureCheck {
 
 // Unclosed and mismatched tags, duplicate id values and attributes written twice, in the
-// order of the text. Everything else Tidy says (a missing doctype or title: the page is a
-// fragment) is left out. Safe to run on any thread.
+// order of the text; a message Tidy gives twice at one place is listed once. Everything else Tidy says (a missing
+// doctype or title: the page is a fragment) is left out. Safe to run on any thread.
 QList<StructureIssue> run(const QString &text);
+
+// Tidy's own pass over the text with the same options, nothing kept: the floor of run().
+// Returns how many messages Tidy gave.
+qsizetype tidyAlone(const QString &text);
 
 // Tidy counts columns in characters, with tabs going to the next multiple of `tabSize` plus
 // one; this is the UTF-16 offset within `lineText` of Tidy's 1-based `column` (clamped to the line).

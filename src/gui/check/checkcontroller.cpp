@@ -30,6 +30,10 @@ QString around(const QString &text, int offset, int length) {
            text.mid(offset + length, to - offset - length);
 }
 
+CheckProblem structureRow(const StructureIssue &s) {
+    return CheckProblem{s.line, s.column, s.offset, s.kindName(), s.message, false, QChar()};
+}
+
 } // namespace
 
 CheckController::CheckController(FrmMain *window)
@@ -41,16 +45,10 @@ CheckController::CheckController(FrmMain *window)
     m_recheckTimer.setInterval(1000);
     connect(&m_recheckTimer, &QTimer::timeout, this, &CheckController::recheck);
     connect(&m_structure, &QFutureWatcher<QList<StructureIssue>>::finished, this, &CheckController::structureFinished);
-    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
-        if (!m_check || !(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
-            return;
-        // What was found so far no longer matches the page.
-        ++m_generation;
-        m_scanTimer.stop();
-        m_lookAlikesDone = m_structureDone = false;
-        m_check->setStatus(QStringLiteral("网页已修改，稍后重新检查…"));
-        m_recheckTimer.start();
-    });
+    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *, int length, int linesAdded) {
+                textModified(position, type, length, linesAdded);
+            });
 }
 
 CheckController::~CheckController() {
@@ -65,57 +63,138 @@ void CheckController::showCheck() {
             connect(w, &FrmCheck::rowActivated, this, &CheckController::jumpTo);
             connect(w, &FrmCheck::fixSelectedClicked, this, &CheckController::fixSelected);
             connect(w, &FrmCheck::fixAllClicked, this, &CheckController::fixAll);
-            connect(w, &QObject::destroyed, this, [this] {
-                m_scanTimer.stop();
-                m_recheckTimer.stop();
-            });
+            connect(w, &QObject::destroyed, this, &CheckController::forget);
         });
     recheck();
+}
+
+void CheckController::forget() {
+    m_scanTimer.stop();
+    m_recheckTimer.stop();
+    m_scanning = false;
+    m_lookAlikeRows.clear();
+    m_structureRows.clear();
+    m_rowEdits.clear();
+    m_lookAlikesValid = 0;
+    m_text.clear();
+    m_lookAlikesDone = m_structureDone = true;
+}
+
+void CheckController::textModified(int position, int type, int length, int linesAdded) {
+    CodeEditor *e = m_editor;
+    if (!e || (!m_check && !m_structureRunning))
+        return;
+    if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE) {
+        // Afterwards the removed text is gone, and with it its length in UTF-16 units.
+        m_deleteStart = e->offsetOfPosition(position);
+        m_deleteEnd = e->offsetOfPosition(position + length);
+        return;
+    }
+    const bool inserted = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
+    if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT))
+        return;
+    PageEdit edit;
+    if (inserted) {
+        edit.offset = e->offsetOfPosition(position);
+        edit.inserted = e->offsetOfPosition(position + length) - edit.offset;
+    } else {
+        edit.offset = m_deleteStart;
+        edit.removed = m_deleteEnd - m_deleteStart;
+    }
+    edit.linesAdded = linesAdded;
+    const long endLine = e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                          static_cast<unsigned long>(inserted ? position + length : position));
+    edit.endLine = int(endLine) + 1;
+    edit.endLineStart =
+        int(e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(endLine),
+                             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+    if (m_structureRunning)
+        m_editsSinceTidy.append(edit);
+    if (!m_check)
+        return;
+    // The lexer's styles before the line of the edit stay as they were, and so do the
+    // look-alikes found there; from that line on they are looked for again.
+    if (m_lookAlikesValid >= edit.offset) {
+        const long line =
+            e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+        m_lookAlikesValid =
+            int(e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                 QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
+    }
+    // The window's rows follow at once; the halves kept here only when they are next used, so
+    // that a keystroke moves the rows once.
+    m_rowEdits.append(edit);
+    m_check->applyEdit(edit);
+    m_scanTimer.stop();
+    m_scanning = false;
+    m_lookAlikesDone = m_structureDone = false;
+    m_check->setStatus(QStringLiteral("网页已修改，稍后重新检查…"));
+    m_recheckTimer.start();
+}
+
+void CheckController::settleRows() {
+    for (const PageEdit &edit : std::as_const(m_rowEdits)) {
+        CheckProblems::apply(m_lookAlikeRows, edit);
+        CheckProblems::apply(m_structureRows, edit);
+    }
+    m_rowEdits.clear();
 }
 
 void CheckController::recheck() {
     m_recheckTimer.stop();
     if (!m_check || !m_editor)
         return;
-    ++m_generation;
     m_text = m_editor->wholeText();
-    m_lookAlikes.clear();
-    m_issues.clear();
-    m_scanPosition = 0;
     m_lookAlikesDone = m_structureDone = false;
-    m_check->setProblems({});
     m_check->setStatus(QStringLiteral("正在检查…"));
-    // One Tidy run at a time; a run for an older text finishes unseen and the newest follows.
-    m_structureWanted = true;
-    if (!m_structureRunning) {
-        m_structureRunning = true;
-        m_structureWanted = false;
-        const int generation = m_generation;
-        m_structure.setProperty("generation", generation);
-        m_structure.setFuture(QtConcurrent::run(&StructureCheck::run, m_text));
-    }
+    // One Tidy pass at a time; when one is running, the newest text follows it.
+    if (m_structureRunning)
+        m_structureWanted = true;
+    else
+        startStructure(m_text);
+    m_scanPosition = m_editor->positionOfOffset(m_lookAlikesValid);
+    m_scanning = true;
     scanStep();
+}
+
+void CheckController::startStructure(const QString &text) {
+    m_structureRunning = true;
+    m_structureWanted = false;
+    m_editsSinceTidy.clear();
+    m_structure.setFuture(QtConcurrent::run(&StructureCheck::run, text));
 }
 
 void CheckController::structureFinished() {
     m_structureRunning = false;
-    if (m_structureWanted) {
+    const bool current = m_editsSinceTidy.isEmpty();
+    if (!m_check || !m_editor) {
+        m_editsSinceTidy.clear();
         m_structureWanted = false;
-        m_structureRunning = true;
-        m_structure.setProperty("generation", m_generation);
-        m_structure.setFuture(QtConcurrent::run(&StructureCheck::run, m_text));
         return;
     }
-    if (m_structure.property("generation").toInt() != m_generation)
-        return;
-    m_issues = m_structure.result();
-    m_structureDone = true;
+    const QList<StructureIssue> issues = m_structure.result();
+    QList<CheckProblem> rows;
+    rows.reserve(issues.size());
+    for (const StructureIssue &s : issues)
+        rows.append(structureRow(s));
+    // The page was edited while Tidy read it: what it found in the unchanged parts still
+    // holds there and is shown until the next pass ends.
+    for (const PageEdit &edit : std::as_const(m_editsSinceTidy))
+        CheckProblems::apply(rows, edit);
+    m_editsSinceTidy.clear();
+    settleRows();
+    m_structureRows = rows;
+    if (m_structureWanted && !current)
+        startStructure(m_editor->wholeText());
+    else
+        m_structureDone = current;
+    m_structureWanted = false;
     publish();
 }
 
 void CheckController::scanStep() {
     CodeEditor *e = m_editor;
-    if (!e || !m_check)
+    if (!e || !m_check || !m_scanning)
         return;
     const long length = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     long end = qMin(length, m_scanPosition + scanPiece);
@@ -129,9 +208,37 @@ void CheckController::scanStep() {
     }
     // Only what the editor has styled is read: it styles the rest of the page while idle.
     long styled = 0;
-    m_lookAlikes += LookAlikeMarker::scan(e, m_scanPosition, end, &styled);
-    m_scanPosition = qMax(m_scanPosition, styled);
+    const QList<LookAlike> found = LookAlikeMarker::scan(e, m_scanPosition, end, &styled);
+    if (styled > m_scanPosition) {
+        settleRows();
+        QList<CheckProblem> rows;
+        rows.reserve(found.size());
+        for (const LookAlike &m : found) {
+            const long line =
+                e->SendScintilla(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(m.offset),
+                                 QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+            const long lineStart =
+                e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                 QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+            rows.append(
+                CheckProblem{int(line) + 1, int(m.offset - lineStart) + 1, m.offset, LookAlikes::kindName(m.character),
+                             LookAlikes::explanation(m.character) + QStringLiteral("：") + around(m_text, m.offset, 1),
+                             true, m.character});
+        }
+        // The rows found replace those kept from before for the same stretch of the page.
+        const int to = e->offsetOfPosition(styled);
+        auto before = [](const CheckProblem &p, int offset) { return p.offset < offset; };
+        const auto first = std::lower_bound(m_lookAlikeRows.begin(), m_lookAlikeRows.end(), m_lookAlikesValid, before);
+        const auto last = std::lower_bound(first, m_lookAlikeRows.end(), to, before);
+        const qsizetype at = first - m_lookAlikeRows.begin();
+        m_lookAlikeRows.erase(first, last);
+        m_lookAlikeRows.insert(at, rows.size(), CheckProblem());
+        std::move(rows.begin(), rows.end(), m_lookAlikeRows.begin() + at);
+        m_lookAlikesValid = to;
+        m_scanPosition = styled;
+    }
     if (m_scanPosition >= length) {
+        m_scanning = false;
         m_lookAlikesDone = true;
         publish();
         return;
@@ -142,37 +249,20 @@ void CheckController::scanStep() {
 void CheckController::publish() {
     if (!m_check)
         return;
+    settleRows();
+    m_check->setProblems(CheckProblems::merged(m_structureRows, m_lookAlikeRows));
+    if (m_recheckTimer.isActive())
+        return; // the page was edited since: the status says so
     if (isChecking()) {
         m_check->setStatus(m_lookAlikesDone ? QStringLiteral("正在检查结构…") : QStringLiteral("正在检查…"));
         return;
     }
-    QList<CheckProblem> problems;
-    problems.reserve(m_lookAlikes.size() + m_issues.size());
-    for (const StructureIssue &s : m_issues)
-        problems.append(CheckProblem{s.line, s.column, s.offset, s.kindName(), s.message, false});
-    // Line and column of each look-alike, in one pass as they come in order.
-    int line = 1;
-    qsizetype lineStart = 0, at = 0;
-    for (const LookAlike &m : m_lookAlikes) {
-        for (; at < m.offset && at < m_text.size(); ++at) {
-            const QChar c = m_text[at];
-            if (c == u'\n' || (c == u'\r' && (at + 1 >= m_text.size() || m_text[at + 1] != u'\n'))) {
-                ++line;
-                lineStart = at + 1;
-            }
-        }
-        problems.append(CheckProblem{
-            line, int(m.offset - lineStart) + 1, m.offset, LookAlikes::kindName(m.character),
-            LookAlikes::explanation(m.character) + QStringLiteral("：") + around(m_text, m.offset, 1), true});
-    }
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const CheckProblem &a, const CheckProblem &b) { return a.offset < b.offset; });
-    m_check->setProblems(problems);
-    m_check->setStatus(problems.isEmpty() ? QStringLiteral("没有发现问题")
-                                          : QStringLiteral("共 %1 个问题（%2 个全角字符，%3 个结构警告）")
-                                                .arg(problems.size())
-                                                .arg(m_lookAlikes.size())
-                                                .arg(m_issues.size()));
+    const qsizetype count = m_lookAlikeRows.size() + m_structureRows.size();
+    m_check->setStatus(count == 0 ? QStringLiteral("没有发现问题")
+                                  : QStringLiteral("共 %1 个问题（%2 个全角字符，%3 个结构警告）")
+                                        .arg(count)
+                                        .arg(m_lookAlikeRows.size())
+                                        .arg(m_structureRows.size()));
     emit checkFinished();
 }
 
@@ -195,13 +285,19 @@ void CheckController::fixSelected() {
     for (int row : m_check->selectedRows()) {
         const CheckProblem &p = m_check->problems().at(row);
         if (p.fixable)
-            marks.append(LookAlike{p.offset, m_text.at(p.offset)});
+            marks.append(LookAlike{p.offset, p.character});
     }
     fix(marks);
 }
 
 void CheckController::fixAll() {
-    fix(m_lookAlikes);
+    if (!m_check)
+        return;
+    QList<LookAlike> marks;
+    for (const CheckProblem &p : m_check->problems())
+        if (p.fixable)
+            marks.append(LookAlike{p.offset, p.character});
+    fix(marks);
 }
 
 void CheckController::fix(QList<LookAlike> marks) {

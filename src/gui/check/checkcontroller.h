@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/check/checkproblem.h"
 #include "base/check/lookalike.h"
 #include "base/check/structurecheck.h"
 #include "gui/check/frmcheck.h"
@@ -17,6 +18,12 @@ class LookAlikeMarker;
 // lists the problems of the whole page. The look-alikes are read from the lexer's styles as
 // the editor styles the page; the structure check runs HTML Tidy off the user-interface thread.
 // Nothing in the page changes unless the user asks for a fix.
+//
+// An edit does not empty the list: the rows follow the edit at once (those whose place it
+// removed go), and a short while after the user pauses the page is checked again. Look-alikes
+// are looked for again only from the line of the first edit on, since the lexer's styles before
+// it stay as they were; Tidy reads the whole page again, and a result that comes back for a page
+// edited since is moved along with those edits and shown until the next one arrives.
 class CheckController : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +32,8 @@ public:
 
     // Opens the window (or brings it forward) and checks the page.
     void showCheck();
-    // Checks the page again, from the start.
+    // Checks the page again: the look-alikes from the first edit since the last check on, the
+    // structure from the start.
     void recheck();
     // Puts the caret on the problem of the row and shows the editor.
     void jumpTo(int row);
@@ -35,6 +43,7 @@ public:
 
     FrmCheck *checkWindow() const { return m_check; }
     LookAlikeMarker *marker() const { return m_marker; }
+    // Some of the rows shown are not yet those of the page as it is now.
     bool isChecking() const { return !m_lookAlikesDone || !m_structureDone; }
 
 signals:
@@ -42,9 +51,14 @@ signals:
     void checkFinished();
 
 private:
+    void textModified(int position, int type, int length, int linesAdded);
+    void startStructure(const QString &text);
     void scanStep();
     void structureFinished();
     void publish();
+    // Moves the two halves along the edits made since they were last used.
+    void settleRows();
+    void forget();
     void fix(QList<LookAlike> marks);
 
     FrmMain *m_window;             // not owned
@@ -52,16 +66,25 @@ private:
     QPointer<FrmCheck> m_check;
     LookAlikeMarker *m_marker = nullptr;
 
-    int m_generation = 0;
-    QString m_text; // the page as it was when the check began
+    // Both lists in order of offset and, once settleRows() has run, in the offsets of the page as it is now.
+    QList<CheckProblem> m_lookAlikeRows; // before m_lookAlikesValid found in the page as it is
+    QList<CheckProblem> m_structureRows;
+    QList<PageEdit> m_rowEdits; // made since the two lists above were last moved along
+    int m_lookAlikesValid = 0;  // UTF-16 offset up to which the look-alike rows are current
+    QString m_text;             // the page as it was when the look-alike scan (re)started
     long m_scanPosition = 0;
-    QList<LookAlike> m_lookAlikes;
-    QList<StructureIssue> m_issues;
+    bool m_scanning = false;
     bool m_lookAlikesDone = true;
     bool m_structureDone = true;
+
+    // One Tidy pass at a time; the edits made since its text was taken move its result along.
     bool m_structureRunning = false;
     bool m_structureWanted = false;
+    QList<PageEdit> m_editsSinceTidy;
     QFutureWatcher<QList<StructureIssue>> m_structure;
+
+    int m_deleteStart = 0; // the UTF-16 span of a deletion, taken before it happens
+    int m_deleteEnd = 0;
     QTimer m_scanTimer;
     QTimer m_recheckTimer;
 };

@@ -1,13 +1,14 @@
 #include "frmcheck.h"
 
 #include "gui/app/twips.h"
+#include "gui/check/problemmodel.h"
 #include "gui/dialogs/appicon.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 FrmCheck::FrmCheck() : QWidget(nullptr, Qt::Window) {
@@ -21,17 +22,27 @@ FrmCheck::FrmCheck() : QWidget(nullptr, Qt::Window) {
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_list = new QTreeWidget(this);
+    m_model = new ProblemModel(this);
+    m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("lstProblems"));
-    m_list->setHeaderLabels(
-        {QStringLiteral("行"), QStringLiteral("列"), QStringLiteral("种类"), QStringLiteral("说明")});
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true); // many rows on a large page
+    m_list->setModel(m_model);
+    // A large page has hundreds of thousands of rows: the table lays out and paints only the
+    // rows on screen, and finds the place of any range of rows from its fixed row height, so
+    // that moving the rows after an edit costs no more than the rows shown.
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->header()->setStretchLastSection(true);
-    connect(m_list, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem *item) { emit rowActivated(m_list->indexOfTopLevelItem(item)); });
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &FrmCheck::updateButtons);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(m_list, &QTableView::activated, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FrmCheck::updateButtons);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FrmCheck::updateButtons);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FrmCheck::updateButtons);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &FrmCheck::updateButtons);
 
     m_fixSelected = new QPushButton(QStringLiteral("修复选中"), this);
     m_fixSelected->setObjectName(QStringLiteral("btnFixSelected"));
@@ -55,26 +66,25 @@ FrmCheck::FrmCheck() : QWidget(nullptr, Qt::Window) {
 }
 
 void FrmCheck::setProblems(const QList<CheckProblem> &problems) {
-    m_problems = problems;
-    m_list->clear();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(problems.size());
-    for (const CheckProblem &p : problems) {
-        auto *item =
-            new QTreeWidgetItem(QStringList{QString::number(p.line), QString::number(p.column), p.kind, p.text});
-        if (!p.fixable)
-            item->setForeground(2, QColor(0xb0, 0x60, 0x00)); // a warning, not something to fix here
-        items.append(item);
-    }
-    m_list->addTopLevelItems(items);
+    m_model->setProblems(problems);
     updateButtons();
+}
+
+void FrmCheck::applyEdit(const PageEdit &edit) {
+    m_model->applyEdit(edit);
+}
+
+const QList<CheckProblem> &FrmCheck::problems() const {
+    return m_model->problems();
 }
 
 QList<int> FrmCheck::selectedRows() const {
     QList<int> rows;
-    for (QTreeWidgetItem *item : m_list->selectedItems())
-        rows.append(m_list->indexOfTopLevelItem(item));
+    for (const QItemSelectionRange &range : m_list->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -87,12 +97,12 @@ QString FrmCheck::status() const {
 }
 
 void FrmCheck::updateButtons() {
-    bool anyFixable = false;
-    for (const CheckProblem &p : m_problems)
-        anyFixable = anyFixable || p.fixable;
+    // Stops at the first fixable row, so that selecting costs little however many rows there are.
     bool selectedFixable = false;
-    for (int row : selectedRows())
-        selectedFixable = selectedFixable || m_problems.value(row).fixable;
-    m_fixAll->setEnabled(anyFixable);
+    const QList<CheckProblem> &rows = m_model->problems();
+    for (const QItemSelectionRange &range : m_list->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom() && row < rows.size() && !selectedFixable; ++row)
+            selectedFixable = rows[row].fixable;
+    m_fixAll->setEnabled(m_model->anyFixable());
     m_fixSelected->setEnabled(selectedFixable);
 }

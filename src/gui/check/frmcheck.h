@@ -1,21 +1,14 @@
 #pragma once
 
+#include "base/check/checkproblem.h"
+
 #include <QList>
 #include <QWidget>
 
+class ProblemModel;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
-
-// One row of the check window: a look-alike character or a structure warning.
-struct CheckProblem {
-    int line = 0;   // 1-based
-    int column = 0; // 1-based, UTF-16 units
-    int offset = 0; // UTF-16 offset in the page
-    QString kind;
-    QString text; // what is wrong, with the text around it
-    bool fixable = false;
-};
+class QTableView;
 
 // 检查网页: the problems of the whole page, one per row. It only shows them; what a
 // double-click or a fix button does is up to its owner.
@@ -24,9 +17,12 @@ class FrmCheck : public QWidget {
 public:
     FrmCheck();
 
+    // The rows shown before that these share at the start and at the end stay as they were.
     void setProblems(const QList<CheckProblem> &problems);
-    const QList<CheckProblem> &problems() const { return m_problems; }
-    // Indexes into problems() of the selected rows.
+    // Follows an edit of the page, so that the rows keep pointing at their places.
+    void applyEdit(const PageEdit &edit);
+    const QList<CheckProblem> &problems() const;
+    // Indexes into problems() of the selected rows, in order.
     QList<int> selectedRows() const;
     void setStatus(const QString &text);
     QString status() const;
@@ -39,8 +35,8 @@ signals:
 private:
     void updateButtons();
 
-    QList<CheckProblem> m_problems;
-    QTreeWidget *m_list = nullptr;
+    ProblemModel *m_model = nullptr;
+    QTableView *m_list = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_fixSelected = nullptr;
     QPushButton *m_fixAll = nullptr;
