@@ -57,11 +57,6 @@ QString flagGivenValue(const QStringList &arguments, const QStringList &flags) {
 
 } // namespace
 
-bool isPageFile(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("pgw") || suffix == QLatin1String("html") || suffix == QLatin1String("htm");
-}
-
 CommandLine parseCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
     // Qt's own options (-platform, -style ...) are single-dash words; reading them as one long
