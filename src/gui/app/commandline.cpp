@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "base/app/appstate.h"
 #include "buildconfig.h"
 
 #include <QCommandLineParser>
@@ -91,7 +92,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     }
     if (parser.isSet(version)) {
         line.action = CommandLine::Action::PrintAndExit;
-        line.output = QStringLiteral("pagora %1 (Pagora2 Build 2600)\n").arg(QStringLiteral(PAGORA_VERSION));
+        line.output = QStringLiteral("pagora %1 (%2 %3)\n")
+                          .arg(QStringLiteral(PAGORA_VERSION), AppText::appTitle, AppText::versionLabel);
         return line;
     }
     if (!parsed) {
