@@ -7,6 +7,7 @@
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,6 +34,9 @@ void TestStartup::splashOpensMainWindowAfterTwoSeconds() {
     QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(splash->timer()->interval(), 2000);
     QVERIFY(splash->timer()->isActive());
+    const auto *buildLabel = splash->findChild<QLabel *>(QStringLiteral("Label2"));
+    QVERIFY(buildLabel);
+    QCOMPARE(buildLabel->text(), QStringLiteral("Build 2600"));
 
     QPointer<FrmMain> main;
     auto shownMain = [] {

@@ -1,13 +1,12 @@
 #include "base/app/appstate.h"
+#include "base/dialogs/sysinfotool.h"
 #include "buildconfig.h"
 #include "gui/app/frmmain.h"
 #include "gui/app/twips.h"
 #include "gui/dialogs/frmabout.h"
 #include "gui/dialogs/frmbug.h"
 #include "gui/dialogs/frmzz.h"
-#include "gui/dialogs/startsysinfo.h"
 #include "gui/dialogs/supportcontroller.h"
-#include "memoryregistry.h"
 #include "support/mainwindowfixture.h"
 #include "support/recordinglauncher.h"
 #include "support/testmain.h"
@@ -50,7 +49,7 @@ void TestSupportWindows::cleanup() {
     m_fx.closeWindow(); // takes any window still open with it
     for (const char *name : {"frmAbout", "FrmBUG", "FrmZZ"})
         QVERIFY2(windowsNamed(QString::fromLatin1(name)).isEmpty(), name);
-    setRegistry(nullptr);
+    SysInfoTool::setSearchPaths({});
     m_fx.tearDown();
 }
 
@@ -135,8 +134,9 @@ void TestSupportWindows::aboutWindowShowsTitleAndBuild() {
 }
 
 void TestSupportWindows::aboutButtons() {
-    MemoryRegistry registry; // no settings: the tool is unavailable
-    setRegistry(&registry);
+    QTemporaryDir empty; // no program to find: the tool is unavailable
+    QVERIFY(empty.isValid());
+    SysInfoTool::setSearchPaths({empty.path()});
     m_fx.window()->supportController()->showAbout();
     QPointer<FrmAbout> about = m_fx.window()->supportController()->aboutWindow();
     auto *sysInfo = about->findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
@@ -146,10 +146,9 @@ void TestSupportWindows::aboutButtons() {
     QCOMPARE(ok->text(), QStringLiteral("确定"));
 
     for (int click = 0; click < 2; ++click) {
-        m_fx.prompts().expectMessage(SysInfoSetting::unavailable, Prompts::NoIcon, AppText::appTitle);
+        m_fx.prompts().expectMessage(SysInfoTool::unavailable, Prompts::NoIcon, AppText::appTitle);
         QTest::mouseClick(sysInfo, Qt::LeftButton);
     }
-    QCOMPARE(registry.queried.size(), 4);
     QVERIFY(about->isVisible());
     QVERIFY(m_fx.launcher().started.isEmpty());
 

@@ -4,6 +4,8 @@
 #include <QString>
 
 namespace AppText {
+// The product name and build label: every window, message box and the --version text take them
+// from here.
 inline const QString appTitle = QStringLiteral("Pagora2");
 inline const QString versionLabel = QStringLiteral("Build 2600");
 inline const QString newProjectTitle = QStringLiteral("新工程");
@@ -77,6 +79,6 @@ private:
     QString m_userName;
 };
 
-// Caption rule of the main window: title, " - Pagora2 " and, when the state asks for it, the
-// build label.
+// Caption rule of the main window: title, " - ", the application title, a space and, when the
+// state asks for it, the build label.
 QString captionFor(const AppState &state);

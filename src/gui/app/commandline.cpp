@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "base/app/appstate.h"
 #include "buildconfig.h"
 
 #include <QCommandLineParser>
@@ -57,11 +58,6 @@ QString flagGivenValue(const QStringList &arguments, const QStringList &flags) {
 
 } // namespace
 
-bool isPageFile(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("pgw") || suffix == QLatin1String("html") || suffix == QLatin1String("htm");
-}
-
 CommandLine parseCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
     // Qt's own options (-platform, -style ...) are single-dash words; reading them as one long
@@ -96,7 +92,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     }
     if (parser.isSet(version)) {
         line.action = CommandLine::Action::PrintAndExit;
-        line.output = QStringLiteral("pagora %1 (Pagora2 Build 2600)\n").arg(QStringLiteral(PAGORA_VERSION));
+        line.output = QStringLiteral("pagora %1 (%2 %3)\n")
+                          .arg(QStringLiteral(PAGORA_VERSION), AppText::appTitle, AppText::versionLabel);
         return line;
     }
     if (!parsed) {

@@ -18,5 +18,3 @@ struct CommandLine {
 // left to the application. Only the first file is opened; later ones are ignored with a warning.
 // An unknown option prints a short usage note and exits with code 2.
 CommandLine parseCommandLine(const QStringList &arguments);
-// Whether the file opens as the page of a new project (.pgw, .html, .htm) rather than as a project.
-bool isPageFile(const QString &path);

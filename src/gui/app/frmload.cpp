@@ -1,5 +1,6 @@
 #include "frmload.h"
 
+#include "base/app/appstate.h"
 #include "base/app/prompts.h"
 #include "gui/app/frmmain.h"
 #include "gui/app/qtprompts.h"
@@ -35,7 +36,7 @@ FrmLoad::FrmLoad(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     title->move(twips(840), twips(960));
     title->adjustSize();
 
-    auto *build = new QLabel(QStringLiteral("Build 2600"), picture);
+    auto *build = new QLabel(AppText::versionLabel, picture);
     build->setObjectName(QStringLiteral("Label2"));
     build->setFont(uiFont(10.5));
     QPalette grey = build->palette();

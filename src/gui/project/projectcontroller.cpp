@@ -5,10 +5,10 @@
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
 #include "base/app/textcodec.h"
+#include "base/project/pagefile.h"
 #include "base/project/projectfiles.h"
 #include "base/project/wrappage.h"
 #include "gui/app/codeeditor.h"
-#include "gui/app/commandline.h"
 #include "gui/app/frmmain.h"
 #include "gui/app/launcher.h"
 #include "gui/app/qtprompts.h"
@@ -18,25 +18,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QLocale>
 #include <QUrl>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QString projectDialog = QStringLiteral("saveproject");
 const QString pageDialog = QStringLiteral("savepgw");
 const QString exportDialog = QStringLiteral("opensave");
-
-// The largest project or page file Open reads. The editor holds the page as UTF-8 (up to 1.5 times the
-// GB18030 bytes) and reading briefly needs several times that, so 256 MiB keeps a page well
-// inside a desktop's memory and far below the converter's own limit of 512 MiB per call.
-constexpr qint64 maxFileBytes = qint64(256) << 20;
 
 // Shows the busy cursor while a file is read or written.
 class BusyCursor {
@@ -46,89 +34,6 @@ public:
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
-
-// Succeeds for a regular file of a size the editor can take; otherwise says why it cannot be read.
-Status checkRegularFile(const struct stat &info) {
-    if (S_ISDIR(info.st_mode))
-        return Failure{QStringLiteral("这是一个文件夹，不是文件")};
-    if (!S_ISREG(info.st_mode))
-        return Failure{QStringLiteral("这不是普通文件（而是设备、管道或套接字）")};
-    if (info.st_size > maxFileBytes) {
-        const QLocale locale(QLocale::Chinese, QLocale::China);
-        // Both in bytes as well: just above the limit both round to the same size.
-        return Failure{QStringLiteral("文件大小为 %1（%2 字节），超过了可打开的上限 %3（%4 字节）")
-                           .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
-                                locale.toString(qint64(info.st_size)),
-                                locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
-                                locale.toString(maxFileBytes))};
-    }
-    return {};
-}
-
-QString systemReason(int error) {
-    if (error == EACCES || error == EPERM)
-        return QStringLiteral("没有读取权限");
-    return qt_error_string(error);
-}
-
-enum class FileOpen { Opened, Missing };
-
-// Opens a project or page file for reading only if it is a regular file within the size limit;
-// a file that is there but cannot be read gives the reason. It is opened without blocking and
-// checked again on the open descriptor, so a FIFO or device put in its place in between cannot
-// hang or flood the program.
-Result<FileOpen> openRegularFile(QFile &file) {
-    const QString path = file.fileName();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return FileOpen::Missing;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return FileOpen::Missing;
-        return Failure{systemReason(error)};
-    }
-    if (const Status regular = checkRegularFile(st); !regular.ok())
-        return Failure{regular.error()};
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return FileOpen::Missing;
-        return Failure{systemReason(error)};
-    }
-    if (::fstat(fd, &st) != 0) {
-        const QString reason = systemReason(errno);
-        ::close(fd);
-        return Failure{reason};
-    }
-    if (const Status regular = checkRegularFile(st); !regular.ok()) {
-        ::close(fd);
-        return Failure{regular.error()};
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const QString reason = file.errorString();
-        ::close(fd);
-        return Failure{reason};
-    }
-    return FileOpen::Opened;
-}
-
-// Reads a whole project file.
-Result<QByteArray> readWholeFile(const QString &path) {
-    QFile file(path);
-    const Result<FileOpen> opened = openRegularFile(file);
-    if (!opened.ok())
-        return Failure{opened.error()};
-    if (opened.value() == FileOpen::Missing)
-        return Failure{qt_error_string(ENOENT)};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure{file.errorString()};
-    return bytes;
-}
 
 } // namespace
 
@@ -222,7 +127,7 @@ void ProjectController::openProject() {
 }
 
 void ProjectController::openFile(const QString &path) {
-    if (isPageFile(path))
+    if (PageFile::isPageFile(path))
         openPageFile(path);
     else
         openProjectFile(path);
@@ -232,7 +137,7 @@ void ProjectController::openProjectFile(const QString &path) {
     // Nothing changes unless the project file gives all three records.
     const Result<QByteArray> bytes = [&] {
         BusyCursor busy;
-        return readWholeFile(path);
+        return PageFile::readWholeFile(path);
     }();
     if (!bytes.ok()) {
         prompts().message(QStringLiteral("无法读取工程文件 %1：%2").arg(path, bytes.error()), Prompts::Critical);
@@ -250,7 +155,7 @@ void ProjectController::openProjectFile(const QString &path) {
     // A relative page path counts from the project file's folder, whatever the current folder is.
     const QString pagePath = ProjectFiles::resolvePagePath(project.pagePath, path);
     QFile file(pagePath);
-    const Result<FileOpen> opened = openRegularFile(file);
+    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
     if (!opened.ok()) {
         prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
@@ -262,7 +167,7 @@ void ProjectController::openProjectFile(const QString &path) {
     state.setCharset(project.charset);
     state.setPagePath(pagePath, project.pagePath);
     state.setProjectPath(path);
-    if (opened.value() == FileOpen::Missing) {
+    if (opened.value() == PageFile::Opened::Missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
@@ -273,12 +178,12 @@ void ProjectController::openPageFile(const QString &pagePath) {
     // Only the editor's text changes: title, character set, paths and caption stay those of the
     // new project, so the first Save asks where to keep it.
     QFile file(pagePath);
-    const Result<FileOpen> opened = openRegularFile(file);
+    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
     if (!opened.ok()) {
         prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
-    if (opened.value() == FileOpen::Missing) {
+    if (opened.value() == PageFile::Opened::Missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
