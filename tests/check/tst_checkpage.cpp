@@ -54,7 +54,7 @@ void TestCheckPage::escapeClosesWindow() {
     QVERIFY(w && w->isVisible());
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QTest::keyClick(w->findChild<QTreeWidget *>(QStringLiteral("lstProblems")), Qt::Key_Escape);
+    QTest::keyClick(w->findChild<QWidget *>(QStringLiteral("lstProblems")), Qt::Key_Escape);
     QTRY_VERIFY(!w);
 }
 
