@@ -184,6 +184,14 @@ PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
     setHtml(QString());
 }
 
+PreviewView::~PreviewView() {
+    // The page goes after the view's own members and reports its load as ended on the way: by
+    // then there is nothing here to tell.
+    disconnect(this, &QWebEngineView::loadFinished, this, nullptr);
+    if (QWebEnginePage *shown = page())
+        shown->disconnect(this);
+}
+
 void PreviewView::usePage(PreviewPage *page) {
     connect(page, &PreviewPage::scriptMessage, this, &PreviewView::showScriptMessage);
     connect(page, &PreviewPage::navigationHeld, this, &PreviewView::holdNavigation);

@@ -24,6 +24,7 @@ class PreviewView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit PreviewView(QWidget *parent = nullptr);
+    ~PreviewView() override;
 
     // Shows the file (read afresh on every call). Relative addresses in it resolve against
     // baseFolder (empty: the file's own folder).
