@@ -185,9 +185,10 @@ PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
 }
 
 PreviewView::~PreviewView() {
-    // The page goes after the view's own members and reports its load as ended on the way: by
-    // then there is nothing here to tell.
+    // The page goes after the view's own members: it still ends its load and answers the
+    // question sent to it on its way, and nothing here may hear it.
     disconnect(this, &QWebEngineView::loadFinished, this, nullptr);
+    ++*m_question;
     if (QWebEnginePage *shown = page())
         shown->disconnect(this);
 }
@@ -244,7 +245,7 @@ void PreviewView::loadEnded() {
     m_newerWanted = false;
     m_watchdog.stop();
     m_askedSince.invalidate();
-    ++m_question; // an answer still on its way means nothing now
+    ++*m_question; // an answer still on its way means nothing now
     if (m_stopped) {
         m_stopped = false; // the newest page shows: the page stopped before is history
         updateMessageBar();
@@ -261,15 +262,15 @@ void PreviewView::askPage() {
     if (m_askedSince.isValid())
         return; // the question before has not been answered yet
     m_askedSince.start();
-    const quint64 question = ++m_question;
+    const quint64 question = ++*m_question;
     // The renderer runs the page's script and this on the same thread: a script in an endless
     // loop never lets it answer.
-    page()->runJavaScript(QStringLiteral("0"), [view = QPointer<PreviewView>(this), question](const QVariant &) {
-        if (!view || view->m_question != question)
+    page()->runJavaScript(QStringLiteral("0"), [view = this, asked = m_question, question](const QVariant &) {
+        if (*asked != question)
             return;
         view->m_askedSince.invalidate();
         if (view->m_loadingSince.isValid() && !view->m_watchdog.isActive())
-            view->m_watchdog.start(view->m_stuckAfterMs); // ask again later while the load goes on
+            view->m_watchdog.start(view->m_stuckAfterMs); // ask again later
     });
 }
 
@@ -288,12 +289,12 @@ void PreviewView::checkLoad() {
 }
 
 void PreviewView::dropPage() {
+    ++*m_question; // the page dropped answers as it goes; that is no answer
     // The renderer gives nothing back while the page's script runs; only a new page frees the view.
     usePage(new PreviewPage(previewProfile().profile, this));
     m_loadingSince.invalidate();
     m_watchdog.stop();
     m_askedSince.invalidate();
-    ++m_question;
 }
 
 void PreviewView::stopStuckPage() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <memory>
 
 class QAbstractButton;
 class QFrame;
@@ -87,5 +88,6 @@ private:
     // Whether the page's renderer still answers: a question is sent while a load is unfinished.
     QTimer m_watchdog;
     QElapsedTimer m_askedSince; // valid while a question is unanswered
-    quint64 m_question = 0;
+    // The latest question's number; shared with the answers, which may come while the view goes.
+    std::shared_ptr<quint64> m_question = std::make_shared<quint64>(0);
 };
