@@ -427,24 +427,22 @@ void TestPreview::selfRefreshStaysInThePreview() {
         window->previewController()->setSideBySide(true);
         view = window->previewController()->sidePreview();
     }
-    // The page counts how often it has been shown.
+    // The page counts how often it has been shown and refreshes itself until it has been shown
+    // three times; then it stays, and what it shows can be read.
     const QString page =
-        QStringLiteral("<meta http-equiv=refresh content=%1><p id=n></p><script>"
-                       "sessionStorage.n = Number(sessionStorage.n || 0) + 1; n.textContent = '%2 ' + sessionStorage.n;"
-                       "</script>")
+        QStringLiteral("<p id=n></p><script>const k = '%2'; const c = Number(sessionStorage[k] || 0) + 1;"
+                       " sessionStorage[k] = c; n.textContent = k + ' ' + c; if (c < 3)"
+                       " document.write('<meta http-equiv=refresh content=%1>');</script>")
             .arg(delay);
     window->editor()->setWholeText(page.arg(QStringLiteral("第一页")));
     if (!side)
         QVERIFY(window->refreshPreview());
-    QTRY_VERIFY_WITH_TIMEOUT(renderedText(view).startsWith(QStringLiteral("第一页 ")), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(renderedText(view).mid(4).toInt() >= 2, 30000);
+    QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QStringLiteral("第一页 3"); }, 40000));
     // The next text the user gives (after a pause in typing, for the side preview) does the same.
     window->editor()->setWholeText(page.arg(QStringLiteral("第二页")));
     if (!side)
         QVERIFY(window->refreshPreview());
-    QTRY_VERIFY_WITH_TIMEOUT(renderedText(view).startsWith(QStringLiteral("第二页 ")), 15000);
-    const int shown = renderedText(view).mid(4).toInt();
-    QTRY_VERIFY_WITH_TIMEOUT(renderedText(view).mid(4).toInt() >= shown + 2, 30000);
+    QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QStringLiteral("第二页 3"); }, 40000));
     QVERIFY2(m_fx.launcher().openedUrls.isEmpty(), qPrintable(m_fx.launcher().openedUrls.value(0).toString()));
     QCOMPARE(messageBarTextOf(view), QStringLiteral("<hidden>"));
 }
