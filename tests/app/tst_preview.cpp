@@ -10,11 +10,14 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHttpServer>
+#include <QHttpServerRequest>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -41,8 +44,15 @@ private slots:
     void pageResourcesShow();
     void scriptCannotReadLocalFiles_data();
     void scriptCannotReadLocalFiles();
+    void scriptCannotReadLocalPictures_data();
+    void scriptCannotReadLocalPictures();
     void navigationGoesToTheBrowser_data();
     void navigationGoesToTheBrowser();
+    void selfRefreshStaysInThePreview_data();
+    void selfRefreshStaysInThePreview();
+    void stuckPageGivesWayByItself_data();
+    void stuckPageGivesWayByItself();
+    void stuckPageIsStoppedWithAReason();
     void permissionRequestsAreRefused();
     void ownRightButtonMenu();
     void sideBySideFollowsTypingAndKeepsPlace();
@@ -52,7 +62,8 @@ private slots:
 
 private:
     PreviewView *preview() const { return m_fx.window()->preview(); }
-    QString messageBarText() const;
+    QString messageBarText() const { return messageBarTextOf(preview()); }
+    static QString messageBarTextOf(PreviewView *view);
     void refreshWith(const QString &text);
 
     MainWindowFixture m_fx;
@@ -91,8 +102,8 @@ void TestPreview::cleanup() {
     QSettings().clear();
 }
 
-QString TestPreview::messageBarText() const {
-    auto *bar = preview()->findChild<QWidget *>(QStringLiteral("previewMessageBar"));
+QString TestPreview::messageBarTextOf(PreviewView *view) {
+    auto *bar = view->findChild<QWidget *>(QStringLiteral("previewMessageBar"));
     if (!bar || bar->isHidden())
         return QStringLiteral("<hidden>");
     return bar->findChild<QLabel *>(QStringLiteral("previewMessageText"))->text();
@@ -185,6 +196,10 @@ void TestPreview::pageResourcesShow() {
     QVERIFY(writeFile(picture, pictureBytes()));
     QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("s.css")), "p { color: rgb(1, 2, 3) }"));
     QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("s.js")), "window.fromScript = 'ran';"));
+    // Any font of the system will do; a page's own fonts are files like it.
+    QDirIterator fonts(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    const bool haveFont = fonts.hasNext() && QFile::copy(fonts.next(), QDir(folder).filePath(QStringLiteral("f.ttf")));
     if (saved)
         m_fx.window()->state().setPagePath(m_fx.path(QStringLiteral("project/page.pgw")));
     QHttpServer server;
@@ -197,10 +212,14 @@ void TestPreview::pageResourcesShow() {
         QString(source).replace(QLatin1String("%1"), picture).replace(QLatin1String("%2"), QString::number(port));
     const QString css = QString(src).replace(QStringLiteral("p.png"), QStringLiteral("s.css"));
     const QString js = QString(src).replace(QStringLiteral("p.png"), QStringLiteral("s.js"));
+    const QString font = QString(src).replace(QStringLiteral("p.png"), QStringLiteral("f.ttf"));
     QSignalSpy loaded(preview(), &QWebEngineView::loadFinished);
     refreshWith(QStringLiteral("<link rel=stylesheet href=\"%2\"><script src=\"%3\"></script>"
-                               "<p id=t>文字</p><input id=i type=\"image\" src=\"%1\" />")
-                    .arg(src, css, js));
+                               "<style>@font-face { font-family: PageFont; src: url(\"%4\") }</style>"
+                               "<p id=t>文字</p><input id=i type=\"image\" src=\"%1\" /><script>"
+                               "document.fonts.load('16px PageFont').then(f => window.fontFaces = String(f.length),"
+                               " e => window.fontFaces = e.name);</script>")
+                    .arg(src, css, js, font));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
     // The picture dialog's element: an image input shows the picture at its own size.
     QTRY_COMPARE_WITH_TIMEOUT(jsValue(preview(), QStringLiteral("String(document.getElementById('i').offsetWidth)")),
@@ -210,6 +229,9 @@ void TestPreview::pageResourcesShow() {
     QCOMPARE(jsValue(preview(), QStringLiteral("getComputedStyle(document.getElementById('t')).color")),
              QStringLiteral("rgb(1, 2, 3)"));
     QCOMPARE(jsValue(preview(), QStringLiteral("String(window.fromScript)")), QStringLiteral("ran"));
+    if (haveFont)
+        QTRY_COMPARE_WITH_TIMEOUT(jsValue(preview(), QStringLiteral("String(window.fontFaces)")), QStringLiteral("1"),
+                                  10000);
 }
 
 void TestPreview::scriptCannotReadLocalFiles_data() {
@@ -248,28 +270,116 @@ void TestPreview::scriptCannotReadLocalFiles() {
     QVERIFY2(!result.contains(QLatin1String("SECRET-42")), qPrintable(result));
 }
 
+void TestPreview::scriptCannotReadLocalPictures_data() {
+    QTest::addColumn<QString>("source");  // the picture's address; %1: its full path, %2: a data URL
+    QTest::addColumn<QString>("attempt"); // a promise of what the script read of the picture (img)
+    QTest::addColumn<bool>("readable");   // the page's own picture: the attempt must work
+    const QString canvas = QStringLiteral("pixels(draw(img).getImageData(0, 0, 1, 1).data)");
+    const QString webgl = QStringLiteral("webgl(img)");
+    const QString fetch =
+        QStringLiteral("fetch(img.src).then(r => r.arrayBuffer()).then(b => pixels(new Uint8Array(b)))");
+    const QString bitmap =
+        QStringLiteral("createImageBitmap(img).then(b => pixels(draw(b).getImageData(0, 0, 1, 1).data))");
+    QTest::newRow("canvas, absolute path") << "%1" << canvas << false;
+    QTest::newRow("canvas toDataURL, absolute path") << "%1"
+                                                     << "'read:' + draw(img).canvas.toDataURL()" << false;
+    QTest::newRow("WebGL texImage2D, absolute path") << "%1" << webgl << false;
+    QTest::newRow("fetch, absolute path") << "%1" << fetch << false;
+    QTest::newRow("createImageBitmap, absolute path") << "%1" << bitmap << false;
+    QTest::newRow("canvas, relative path") << "p.png" << canvas << false;
+    QTest::newRow("canvas, file URL") << "file://%1" << canvas << false;
+    QTest::newRow("WebGL, file URL") << "file://%1" << webgl << false;
+    // The same attempts work on a picture that belongs to the page: the checks above are real.
+    QTest::newRow("canvas, the page's own picture") << "%2" << canvas << true;
+    QTest::newRow("WebGL, the page's own picture") << "%2" << webgl << true;
+}
+
+// A page may show the user's pictures, but its script must not read their pixels (nor send them
+// anywhere): a local picture is another origin's, and it taints whatever it is drawn into.
+void TestPreview::scriptCannotReadLocalPictures() {
+    QFETCH(QString, source);
+    QFETCH(QString, attempt);
+    QFETCH(bool, readable);
+    const QString picture = m_fx.path(QStringLiteral("p.png"));
+    const QByteArray bytes = pictureBytes();
+    QVERIFY(writeFile(picture, bytes));
+    QHttpServer server;
+    QStringList received;
+    server.route(QStringLiteral("/sent"), [&received, bytes](const QHttpServerRequest &request) {
+        received << request.query().toString(QUrl::FullyDecoded);
+        return QHttpServerResponse("image/png", bytes);
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(port != 0);
+    const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    const QString src = QString(source).replace(QLatin1String("%1"), picture).replace(QLatin1String("%2"), dataUrl);
+
+    QSignalSpy loaded(preview(), &QWebEngineView::loadFinished);
+    refreshWith(
+        QStringLiteral("<p id=r>running</p><img id=img src=\"%1\"><script>"
+                       "const pixels = d => 'read:' + Array.from(d).slice(0, 4).join(',');"
+                       "function draw(p) { const c = document.createElement('canvas'); c.width = 3; c.height = 2;"
+                       " const g = c.getContext('2d'); g.drawImage(p, 0, 0); return g; }"
+                       "function webgl(p) { const gl = document.createElement('canvas').getContext('webgl');"
+                       " if (!gl) return 'no webgl'; const t = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, t);"
+                       " gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, p);"
+                       " gl.bindFramebuffer(gl.FRAMEBUFFER, gl.createFramebuffer());"
+                       " gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, t, 0);"
+                       " const d = new Uint8Array(4); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, d);"
+                       " return pixels(d); }"
+                       "window.onload = async () => { let out;"
+                       " try { out = await (%2); } catch (e) { out = 'failed ' + e.name; }"
+                       " out = img.naturalWidth + ' ' + out; r.textContent = 'done: ' + out;"
+                       " new Image().src = 'http://127.0.0.1:%3/sent?' + encodeURIComponent(out); };</script>")
+            .arg(src, attempt, QString::number(port)));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(renderedText(preview()).startsWith(QLatin1String("done: ")), 15000);
+    const QString result = renderedText(preview());
+    if (result.contains(QLatin1String("no webgl")))
+        QSKIP("this machine's browser engine has no WebGL");
+    // The picture itself shows.
+    QVERIFY2(result.startsWith(QLatin1String("done: 3 ")), qPrintable(result));
+    QVERIFY2(result.contains(QLatin1String("read:")) == readable, qPrintable(result));
+    // What the script could send out says only that it failed.
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 15000);
+    QVERIFY2(received.first().contains(QLatin1String("read:")) == readable, qPrintable(received.first()));
+}
+
 void TestPreview::navigationGoesToTheBrowser_data() {
     QTest::addColumn<QString>("markup");
     QTest::addColumn<bool>("userClick");   // the user clicks into the top left of the page
-    QTest::addColumn<QString>("expected"); // what the system browser is asked to open; %1: the program folder
+    QTest::addColumn<QString>("expected"); // where the page wants to go; %1: the program folder
+    QTest::addColumn<bool>("launched");    // the system browser opens it at once (not: held in the bar)
     const QString big = QStringLiteral("style='display:block; width:300px; height:200px'");
-    QTest::newRow("link clicked by script")
-        << "<a id=a href='http://127.0.0.1:9/x'>x</a><script>a.click()</script>" << false << "http://127.0.0.1:9/x";
-    QTest::newRow("location set by script")
-        << "<script>location.href = 'https://127.0.0.1:9/y';</script>" << false << "https://127.0.0.1:9/y";
-    QTest::newRow("relative link") << "<a id=a href='other.html'>x</a><script>a.click()</script>" << false
-                                   << "file://%1/other.html";
+    QTest::newRow("link clicked by the user")
+        << "<a href='http://127.0.0.1:9/c' " + big + ">x</a>" << true << "http://127.0.0.1:9/c" << true;
     QTest::newRow("link to a new window")
-        << "<a target=_blank href='http://127.0.0.1:9/w' " + big + ">x</a>" << true << "http://127.0.0.1:9/w";
+        << "<a target=_blank href='http://127.0.0.1:9/w' " + big + ">x</a>" << true << "http://127.0.0.1:9/w" << true;
     QTest::newRow("window.open on a click")
         << "<button onclick=\"window.open('http://127.0.0.1:9/o')\" " + big + ">x</button>" << true
-        << "http://127.0.0.1:9/o";
+        << "http://127.0.0.1:9/o" << true;
+    QTest::newRow("location set on a click")
+        << "<button onclick=\"location.href = 'http://127.0.0.1:9/s'\" " + big + ">x</button>" << true
+        << "http://127.0.0.1:9/s" << true;
+    // Without the user, the page only says where it wants to go.
+    QTest::newRow("link clicked by script") << "<a id=a href='http://127.0.0.1:9/x'>x</a><script>a.click()</script>"
+                                            << false << "http://127.0.0.1:9/x" << false;
+    QTest::newRow("location set by script")
+        << "<script>location.href = 'https://127.0.0.1:9/y';</script>" << false << "https://127.0.0.1:9/y" << false;
+    QTest::newRow("script redirect to a local file")
+        << "<script>location.href = 'file:///etc/passwd';</script>" << false << "file:///etc/passwd" << false;
+    QTest::newRow("meta refresh to another address")
+        << "<meta http-equiv=refresh content='0; url=http://127.0.0.1:9/m'>" << false << "http://127.0.0.1:9/m"
+        << false;
+    QTest::newRow("relative link") << "<a id=a href='other.html'>x</a><script>a.click()</script>" << false
+                                   << "file://%1/other.html" << false;
 }
 
 void TestPreview::navigationGoesToTheBrowser() {
     QFETCH(QString, markup);
     QFETCH(bool, userClick);
     QFETCH(QString, expected);
+    QFETCH(bool, launched);
     const QString folder = QFileInfo(binHtmlPath()).absolutePath();
     // On the 预览 tab first: switching there refreshes the preview itself.
     m_fx.window()->tabStrip()->setCurrentIndex(1);
@@ -280,9 +390,110 @@ void TestPreview::navigationGoesToTheBrowser() {
         QTRY_VERIFY(preview()->focusProxy() && preview()->focusProxy()->isVisible());
         QTest::mouseClick(preview()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 100));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_fx.launcher().openedUrls.value(0), QUrl(expected), 10000);
+    auto *open = preview()->findChild<QAbstractButton *>(QStringLiteral("previewMessageOpen"));
+    if (launched) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.launcher().openedUrls.value(0), QUrl(expected), 10000);
+        QVERIFY(!open || open->isHidden());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(messageBarText().contains(QUrl(expected).toDisplayString()), 10000);
+        QVERIFY(open && open->isVisible());
+        QCOMPARE(open->text(), QStringLiteral("在浏览器中打开"));
+        QVERIFY(m_fx.launcher().openedUrls.isEmpty());
+        open->click();
+        QCOMPARE(m_fx.launcher().openedUrls.value(0), QUrl(expected));
+    }
     QCOMPARE(m_fx.launcher().openedUrls.size(), 1);
     QVERIFY(renderedText(preview()).startsWith(QStringLiteral("原页")));
+}
+
+void TestPreview::selfRefreshStaysInThePreview_data() {
+    QTest::addColumn<QString>("delay"); // the refresh's delay in seconds
+    QTest::addColumn<bool>("side");     // in the side preview, which refreshes after each pause in typing
+    QTest::newRow("meta refresh 0") << "0" << false;
+    QTest::newRow("meta refresh 3") << "3" << false;
+    QTest::newRow("meta refresh 0, side preview") << "0" << true;
+    QTest::newRow("meta refresh 3, side preview") << "3" << true;
+}
+
+// A page that refreshes itself shows itself again where it is: the system browser is not asked
+// to open the preview's own page (which is no file of the user's).
+void TestPreview::selfRefreshStaysInThePreview() {
+    QFETCH(QString, delay);
+    QFETCH(bool, side);
+    FrmMain *window = m_fx.window();
+    PreviewView *view = preview();
+    if (side) {
+        window->previewController()->setTypingDelay(0);
+        window->previewController()->setSideBySide(true);
+        view = window->previewController()->sidePreview();
+    }
+    // The page counts how often it has been shown and refreshes itself until it has been shown
+    // three times; then it stays, and what it shows can be read.
+    const QString page =
+        QStringLiteral("<p id=n></p><script>const k = '%2'; const c = Number(sessionStorage[k] || 0) + 1;"
+                       " sessionStorage[k] = c; n.textContent = k + ' ' + c; if (c < 3)"
+                       " document.write('<meta http-equiv=refresh content=%1>');</script>")
+            .arg(delay);
+    window->editor()->setWholeText(page.arg(QStringLiteral("第一页")));
+    if (!side)
+        QVERIFY(window->refreshPreview());
+    QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QStringLiteral("第一页 3"); }, 40000));
+    // The next text the user gives (after a pause in typing, for the side preview) does the same.
+    window->editor()->setWholeText(page.arg(QStringLiteral("第二页")));
+    if (!side)
+        QVERIFY(window->refreshPreview());
+    QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QStringLiteral("第二页 3"); }, 40000));
+    QVERIFY2(m_fx.launcher().openedUrls.isEmpty(), qPrintable(m_fx.launcher().openedUrls.value(0).toString()));
+    QCOMPARE(messageBarTextOf(view), QStringLiteral("<hidden>"));
+}
+
+void TestPreview::stuckPageGivesWayByItself_data() {
+    QTest::addColumn<bool>("side");
+    QTest::newRow("预览") << false;
+    QTest::newRow("分栏预览") << true;
+}
+
+// The user comes back soon after a page got stuck in a loop: the newest text shows all the same,
+// without any further refresh.
+void TestPreview::stuckPageGivesWayByItself() {
+    QFETCH(bool, side);
+    FrmMain *window = m_fx.window();
+    QTabWidget *tabs = window->tabStrip();
+    PreviewView *view = preview();
+    const QString stuck = QStringLiteral("<p>旧</p><script>alert('开始');for(;;)alert('x')</script>");
+    window->editor()->setWholeText(stuck);
+    if (side) {
+        window->previewController()->setTypingDelay(0);
+        window->previewController()->setSideBySide(true);
+        view = window->previewController()->sidePreview();
+    } else {
+        tabs->setCurrentIndex(1);
+    }
+    // The page's script runs; it never gives the renderer back.
+    QTRY_VERIFY_WITH_TIMEOUT(messageBarTextOf(view).startsWith(QStringLiteral("网页消息：开始")), 15000);
+    if (side) {
+        window->editor()->setWholeText(QStringLiteral("<p>ok</p>"));
+    } else {
+        tabs->setCurrentIndex(0);
+        window->editor()->setWholeText(QStringLiteral("<p>ok</p>"));
+        tabs->setCurrentIndex(1);
+    }
+    // Time-bound: a stuck page takes its time to say nothing.
+    QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QLatin1String("ok"); }, 60000));
+    QCOMPARE(messageBarTextOf(view), QStringLiteral("<hidden>"));
+    QVERIFY(readFile(binHtmlPath()) == TextCodec::record(QStringLiteral("<p>ok</p>")));
+}
+
+// A page that never finishes because its script never stops is stopped, and the blank preview
+// says why; the next refresh shows the page again.
+void TestPreview::stuckPageIsStoppedWithAReason() {
+    refreshWith(QStringLiteral("<p>旧</p><script>alert('开始');while(1){}</script>"));
+    QTRY_COMPARE_WITH_TIMEOUT(messageBarText(), QStringLiteral("网页消息：开始"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(messageBarText(), QStringLiteral("网页脚本没有响应，已停止"), 60000);
+    QVERIFY(!renderedText(preview(), 2000).contains(QStringLiteral("旧")));
+    refreshWith(QStringLiteral("<p>新的内容</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(renderedText(preview()), QStringLiteral("新的内容"), 20000);
+    QCOMPARE(messageBarText(), QStringLiteral("<hidden>"));
 }
 
 void TestPreview::permissionRequestsAreRefused() {

@@ -120,6 +120,7 @@ void PreviewController::setSideBySide(bool on) {
         layout->addWidget(m_side, 1);
         m_splitter->addWidget(sidePanel);
         connect(m_side, &PreviewView::loadFinished, this, &PreviewController::sideLoaded);
+        connect(m_side, &PreviewView::stuckPageStopped, this, &PreviewController::sideStopped);
         connect(m_side, &PreviewView::refreshRequested, this, &PreviewController::startSideRefresh);
         connect(m_side, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
         connect(m_splitter, &QSplitter::splitterMoved, this, &PreviewController::saveSplitter);
@@ -201,6 +202,13 @@ void PreviewController::sideTextWritten() {
         return;
     }
     m_side->showFile(binHtmlPath(), baseFolder(m_state.pagePath()));
+}
+
+void PreviewController::sideStopped() {
+    // The page was stuck and has been stopped: the text typed meanwhile follows now.
+    m_sideBusy = false;
+    if (m_sidePending)
+        startSideRefresh();
 }
 
 void PreviewController::sideLoaded() {

@@ -62,6 +62,7 @@ private:
     void startSideRefresh();
     void sideTextWritten();
     void sideLoaded();
+    void sideStopped();
     void saveSplitter();
 
     CodeEditor *m_editor;

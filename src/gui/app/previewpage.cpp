@@ -2,6 +2,7 @@
 
 #include "gui/app/launcher.h"
 
+#include <QPointer>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
@@ -9,26 +10,33 @@
 namespace {
 
 // Stands in for a window that the page opened: it never shows anything, hands the address it
-// is sent to over to the system browser and goes away.
+// is sent to over to the page that opened it and goes away.
 class WindowCatcher : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    WindowCatcher(PreviewPage *opener, bool byUser)
+        : QWebEnginePage(opener->profile(), opener), m_opener(opener), m_byUser(byUser) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
         if (isMainFrame && !m_done) {
             m_done = true;
             const QUrl outside = PreviewPage::outsideUrl(url);
-            if (outside.isValid())
-                launcher().openUrl(outside);
+            if (outside.isValid() && m_opener)
+                m_opener->leadOut(outside, m_byUser);
             deleteLater();
         }
         return false;
     }
 
 private:
+    QPointer<PreviewPage> m_opener;
+    bool m_byUser;
     bool m_done = false;
 };
+
+// How long a click or key press counts as the user's wish for what the page does next; the
+// engine itself gives a page's script as long to open a window after a click.
+constexpr int userActivationMs = 5000;
 
 } // namespace
 
@@ -46,12 +54,29 @@ PreviewPage::PreviewPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
 
 void PreviewPage::setShownUrl(const QUrl &url) {
     m_shownUrl = url;
-    m_scriptLaunched = false;
+    m_userInput.invalidate();
+}
+
+void PreviewPage::noteUserInput() {
+    m_userInput.start();
+}
+
+bool PreviewPage::takeUserActivation() {
+    const bool counts = m_userInput.isValid() && !m_userInput.hasExpired(userActivationMs);
+    m_userInput.invalidate();
+    return counts;
+}
+
+void PreviewPage::leadOut(const QUrl &outside, bool byUser) {
+    if (byUser)
+        launcher().openUrl(outside);
+    else
+        emit navigationHeld(outside);
 }
 
 QUrl PreviewPage::outsideUrl(const QUrl &url) {
     const QString scheme = url.scheme();
-    if (scheme == QLatin1String("pagora-preview") || scheme == QLatin1String("pagora-local")) {
+    if (scheme == QLatin1String("pagora-preview")) {
         QUrl file = QUrl::fromLocalFile(url.path());
         file.setFragment(url.fragment());
         return file;
@@ -64,8 +89,7 @@ QUrl PreviewPage::outsideUrl(const QUrl &url) {
 
 bool PreviewPage::frameMayShow(const QUrl &url) {
     const QString scheme = url.scheme();
-    return scheme != QLatin1String("file") && scheme != QLatin1String("pagora-preview") &&
-           scheme != QLatin1String("pagora-local");
+    return scheme != QLatin1String("file") && scheme != QLatin1String("pagora-preview");
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) {
@@ -74,24 +98,23 @@ bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     // The program's own loads; a script cannot make a "typed" navigation.
     if (type == NavigationTypeTyped)
         return true;
-    if (url.adjusted(QUrl::RemoveFragment) == m_shownUrl.adjusted(QUrl::RemoveFragment) &&
-        (type == NavigationTypeReload || url.hasFragment()))
+    // The page showing itself again (a refresh, a reload, a link to itself) stays here; outside
+    // the preview its address would name a file that does not exist.
+    constexpr auto pageOnly = QUrl::RemoveFragment | QUrl::RemoveQuery;
+    if (url.adjusted(pageOnly) == m_shownUrl.adjusted(pageOnly))
         return true;
     if (type == NavigationTypeBackForward)
         return false; // the preview has no history of its own to go back in
     const QUrl outside = outsideUrl(url);
-    // A click is the user's wish each time; a script that keeps setting location would flood the
-    // browser, so only its first navigation per shown page goes there.
-    const bool byScript = type != NavigationTypeLinkClicked && type != NavigationTypeFormSubmitted;
-    if (outside.isValid() && !(byScript && m_scriptLaunched)) {
-        m_scriptLaunched = m_scriptLaunched || byScript;
-        launcher().openUrl(outside);
-    }
+    // The system is asked to open only what the user asked for: a page that leads away by itself
+    // (at once, after a delay, each time it is shown) must not start programs without the user.
+    if (outside.isValid())
+        leadOut(outside, takeUserActivation());
     return false;
 }
 
 QWebEnginePage *PreviewPage::createWindow(WebWindowType) {
-    return new WindowCatcher(profile(), this);
+    return new WindowCatcher(this, takeUserActivation());
 }
 
 void PreviewPage::javaScriptAlert(const QUrl &, const QString &msg) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -8,9 +9,11 @@
 // return at once, without any box: the text is handed on as a signal, confirm answers "no" and
 // prompt answers "cancelled".
 //
-// The page also stays where the program put it: a link, a script setting location or a
-// window.open goes to the system browser instead, and frames of local files, downloads,
-// permission requests and full screen are refused without asking the user.
+// The page also stays where the program put it. Where the user's click or key leads (a link, a
+// window.open) goes to the system browser instead; where the page leads by itself (a script
+// setting location, a refresh to another address) goes nowhere, the address is only handed on
+// as a signal. The page showing itself again (a refresh, a reload) stays in the preview. Frames
+// of local files, downloads, permission requests and full screen are refused without asking.
 class PreviewPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -24,9 +27,19 @@ public:
     // Whether a frame may show the address (local files never: a frame could read its own file).
     static bool frameMayShow(const QUrl &url);
 
+    // The user pressed a mouse button or a key in the page: what the page opens next is the user's.
+    void noteUserInput();
+    // Opens the address (outside the preview) in the system browser when the user started it;
+    // otherwise only tells that the page wanted to go there.
+    void leadOut(const QUrl &outside, bool byUser);
+    // Whether the user's input still counts for the page's next navigation; it counts once.
+    bool takeUserActivation();
+
 signals:
     // A message the page's script wanted to show (the text of an alert, confirm or prompt).
     void scriptMessage(const QString &text);
+    // The page wanted to go to the address (outside the preview) without the user asking.
+    void navigationHeld(const QUrl &outside);
 
 protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
@@ -38,5 +51,5 @@ protected:
 
 private:
     QUrl m_shownUrl;
-    bool m_scriptLaunched = false; // a script's own navigation has gone to the browser once already
+    QElapsedTimer m_userInput; // since the user's last input in the page, while it still counts
 };

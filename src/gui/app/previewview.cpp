@@ -1,7 +1,9 @@
 #include "previewview.h"
 
+#include "gui/app/launcher.h"
 #include "gui/app/previewpage.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeDatabase>
 #include <QPointer>
 #include <QToolButton>
 #include <QWebEngineDownloadRequest>
@@ -26,7 +27,6 @@
 namespace {
 
 const QByteArray schemeName = QByteArrayLiteral("pagora-preview");
-const QByteArray localSchemeName = QByteArrayLiteral("pagora-local");
 // The page's own name inside its folder; a name no real file of the user's is likely to have.
 const QString pageName = QStringLiteral("/.pagora-preview-page.html");
 
@@ -34,15 +34,16 @@ const QString pageName = QStringLiteral("/.pagora-preview-page.html");
 // sheets, scripts, fonts and media still show:
 // - The page is served as pagora-preview://preview/<its folder>/<pageName>, so "/abs/a.png"
 //   and a relative "a.png" both resolve to pagora-preview://preview/<local path>.
-// - Every such path is answered only with a redirect to pagora-local://files/<local path>, a
-//   second origin that sends no CORS headers and is not fetchable: the page may embed what it
-//   serves (img, link, script, media, fonts) but its script cannot read it. An XHR follows the
-//   redirect across origins and fails; fetch() refuses both schemes outright; a frame of any
-//   local address is refused by the page.
+// - Every such path is answered only with a redirect to its file:// address, another origin
+//   than the page's: the page may embed what it names (img, link, script, media, fonts), but a
+//   picture or video drawn into a canvas taints it (no getImageData, toDataURL, WebGL upload),
+//   just as for a file:// address written in the page. (A second scheme of our own would not
+//   do: the engine treats what a scheme handler answers as the page's own, cross-origin or not.)
 // - file:// addresses load because the scheme may access local content. That would let a
 //   script read them too (LocalContentCanAccessFileUrls only guards pages that are files
 //   themselves), so the profile's interceptor lets file:// through only as a picture, style
-//   sheet, script, font or media, never as XHR/fetch, frame, object or worker.
+//   sheet, script, font or media, never as XHR/fetch, frame, object or worker. fetch() refuses
+//   the page's own scheme outright; a frame of any local address is refused by the page.
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -52,11 +53,7 @@ public:
         const QString urlPath = job->requestUrl().path();
         const auto page = pages.constFind(urlPath);
         if (page == pages.cend()) {
-            QUrl local;
-            local.setScheme(QString::fromLatin1(localSchemeName));
-            local.setHost(QStringLiteral("files"));
-            local.setPath(urlPath);
-            job->redirect(local);
+            job->redirect(QUrl::fromLocalFile(urlPath));
             return;
         }
         // The engine reads the file as it needs it; it is not copied into memory first.
@@ -67,29 +64,6 @@ public:
         }
         job->reply(QByteArrayLiteral("text/html;charset=GB18030"), file);
     }
-};
-
-// The page's resources, from the second origin (see above).
-class LocalFileHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    void requestStarted(QWebEngineUrlRequestJob *job) override {
-        const QString path = job->requestUrl().path();
-        if (job->requestMethod() != "GET" || !QFileInfo(path).isFile()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto *file = new QFile(path, job);
-        if (!file->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        job->reply(m_types.mimeTypeForFile(path).name().toLatin1(), file);
-    }
-
-private:
-    QMimeDatabase m_types;
 };
 
 class FileRequestGuard : public QWebEngineUrlRequestInterceptor {
@@ -125,7 +99,6 @@ PreviewProfile &previewProfile() {
         shared.profile = new QWebEngineProfile(QCoreApplication::instance());
         shared.handler = new PreviewSchemeHandler(shared.profile);
         shared.profile->installUrlSchemeHandler(schemeName, shared.handler);
-        shared.profile->installUrlSchemeHandler(localSchemeName, new LocalFileHandler(shared.profile));
         shared.profile->setUrlRequestInterceptor(new FileRequestGuard(shared.profile));
         QObject::connect(shared.profile, &QWebEngineProfile::downloadRequested, shared.profile,
                          [](QWebEngineDownloadRequest *download) { download->cancel(); });
@@ -151,9 +124,6 @@ void PreviewView::registerScheme() {
     // Not a secure scheme: a secure page would refuse (or upgrade) the page's http:// resources.
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-    QWebEngineUrlScheme local(localSchemeName);
-    local.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    QWebEngineUrlScheme::registerScheme(local);
 }
 
 QUrl PreviewView::pageUrl(const QString &baseFolder) {
@@ -181,6 +151,17 @@ PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
     m_messageText->setTextFormat(Qt::PlainText); // the page's text, never markup
     m_messageText->setWordWrap(true);
     m_messageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openButton = new QToolButton(m_messageBar);
+    m_openButton->setObjectName(QStringLiteral("previewMessageOpen"));
+    m_openButton->setText(QStringLiteral("在浏览器中打开"));
+    m_openButton->hide();
+    connect(m_openButton, &QAbstractButton::clicked, this, [this] {
+        const QUrl held = m_heldUrl;
+        m_heldUrl.clear();
+        updateMessageBar();
+        if (held.isValid())
+            launcher().openUrl(held);
+    });
     auto *close = new QToolButton(m_messageBar);
     close->setObjectName(QStringLiteral("previewMessageClose"));
     close->setText(QStringLiteral("×"));
@@ -189,19 +170,32 @@ PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
     auto *layout = new QHBoxLayout(m_messageBar);
     layout->setContentsMargins(6, 3, 3, 3);
     layout->addWidget(m_messageText, 1);
+    layout->addWidget(m_openButton, 0, Qt::AlignTop);
     layout->addWidget(close, 0, Qt::AlignTop);
     m_messageBar->hide();
     connect(close, &QToolButton::clicked, m_messageBar, &QWidget::hide);
 
-    connect(this, &QWebEngineView::loadFinished, this, [this] { m_loadingSince.invalidate(); });
+    connect(this, &QWebEngineView::loadFinished, this, &PreviewView::loadEnded);
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, &PreviewView::checkLoad);
 
     usePage(new PreviewPage(previewProfile().profile, this));
     // Start the browser engine now, so that the first preview is quick.
     setHtml(QString());
 }
 
+PreviewView::~PreviewView() {
+    // The page goes after the view's own members: it still ends its load and answers the
+    // question sent to it on its way, and nothing here may hear it.
+    disconnect(this, &QWebEngineView::loadFinished, this, nullptr);
+    ++*m_question;
+    if (QWebEnginePage *shown = page())
+        shown->disconnect(this);
+}
+
 void PreviewView::usePage(PreviewPage *page) {
     connect(page, &PreviewPage::scriptMessage, this, &PreviewView::showScriptMessage);
+    connect(page, &PreviewPage::navigationHeld, this, &PreviewView::holdNavigation);
     const QPointer<QWebEnginePage> old = QWebEngineView::page();
     setPage(page);
     // The page replaced is gone with its renderer; the view does not necessarily delete it.
@@ -213,26 +207,107 @@ void PreviewView::usePage(PreviewPage *page) {
 }
 
 void PreviewView::showFile(const QString &path, const QString &baseFolder) {
+    m_wantedUrl = pageUrl(baseFolder.isEmpty() ? QFileInfo(path).absolutePath() : baseFolder);
+    previewProfile().handler->pages.insert(m_wantedUrl.path(), path);
     if (m_loadingSince.isValid() && m_loadingSince.hasExpired(m_stuckAfterMs)) {
         // The page's script never gave its renderer back (an endless loop, say); a new load would
         // wait behind it for ever, so the page is thrown away instead.
-        usePage(new PreviewPage(previewProfile().profile, this));
-        m_loadingSince.invalidate();
+        dropPage();
     }
     clearMessages();
-    const QUrl url = pageUrl(baseFolder.isEmpty() ? QFileInfo(path).absolutePath() : baseFolder);
-    previewProfile().handler->pages.insert(url.path(), path);
+    if (m_loadingSince.isValid()) {
+        // This load waits behind the unfinished one, maybe for ever: whether the renderer still
+        // answers decides when the time is up.
+        m_newerWanted = true;
+        askPage();
+    }
+    loadWanted();
+}
+
+void PreviewView::loadWanted() {
     auto *shown = static_cast<PreviewPage *>(page());
-    const bool samePage = shown->url() == url && !m_loadingSince.isValid();
-    shown->setShownUrl(url);
+    const bool samePage = shown->url() == m_wantedUrl && !m_loadingSince.isValid();
+    shown->setShownUrl(m_wantedUrl);
     // The clock runs from the first load that did not finish, not from the latest attempt.
-    if (!m_loadingSince.isValid())
+    if (!m_loadingSince.isValid()) {
         m_loadingSince.start();
+        m_watchdog.start(m_stuckAfterMs);
+    }
     // A reload of the same address keeps the reader's place on the page.
     if (samePage)
         triggerPageAction(QWebEnginePage::Reload);
     else
-        load(url);
+        load(m_wantedUrl);
+}
+
+void PreviewView::loadEnded() {
+    m_loadingSince.invalidate();
+    m_newerWanted = false;
+    m_watchdog.stop();
+    m_askedSince.invalidate();
+    ++*m_question; // an answer still on its way means nothing now
+    if (m_stopped) {
+        m_stopped = false; // the newest page shows: the page stopped before is history
+        updateMessageBar();
+    }
+}
+
+namespace {
+// How long a renderer may take to answer before its page counts as stuck, at the least: a new
+// renderer may still be starting on a busy machine.
+constexpr int answerWithinMs = 5000;
+} // namespace
+
+void PreviewView::askPage() {
+    if (m_askedSince.isValid())
+        return; // the question before has not been answered yet
+    m_askedSince.start();
+    const quint64 question = ++*m_question;
+    // The renderer runs the page's script and this on the same thread: a script in an endless
+    // loop never lets it answer.
+    page()->runJavaScript(QStringLiteral("0"), [view = this, asked = m_question, question](const QVariant &) {
+        if (*asked != question)
+            return;
+        view->m_askedSince.invalidate();
+        if (view->m_loadingSince.isValid() && !view->m_watchdog.isActive())
+            view->m_watchdog.start(view->m_stuckAfterMs); // ask again later
+    });
+}
+
+void PreviewView::checkLoad() {
+    if (!m_loadingSince.isValid())
+        return;
+    const int answerWithin = qMax(m_stuckAfterMs, answerWithinMs);
+    if (!m_askedSince.isValid()) {
+        askPage();
+        m_watchdog.start(answerWithin);
+    } else if (!m_askedSince.hasExpired(answerWithin)) {
+        m_watchdog.start(int(answerWithin - m_askedSince.elapsed()));
+    } else {
+        stopStuckPage();
+    }
+}
+
+void PreviewView::dropPage() {
+    ++*m_question; // the page dropped answers as it goes; that is no answer
+    // The renderer gives nothing back while the page's script runs; only a new page frees the view.
+    usePage(new PreviewPage(previewProfile().profile, this));
+    m_loadingSince.invalidate();
+    m_watchdog.stop();
+    m_askedSince.invalidate();
+}
+
+void PreviewView::stopStuckPage() {
+    dropPage();
+    clearMessages();
+    m_stopped = true;
+    updateMessageBar();
+    if (m_newerWanted) {
+        m_newerWanted = false;
+        loadWanted();
+    } else {
+        emit stuckPageStopped();
+    }
 }
 
 QMenu *PreviewView::createPreviewMenu(QWidget *parent) {
@@ -273,17 +348,38 @@ void PreviewView::showScriptMessage(const QString &text) {
         const QString shown = text.size() > maxLength ? text.left(maxLength) + QStringLiteral("…") : text;
         m_messages.append(QStringLiteral("网页消息：") + shown);
     }
-    m_messageText->setText(m_messages.join(u'\n'));
-    placeMessageBar();
-    m_messageBar->show();
-    m_messageBar->raise();
+    updateMessageBar();
+}
+
+void PreviewView::holdNavigation(const QUrl &outside) {
+    // Only the latest address is kept: a page may lead away again and again.
+    m_heldUrl = outside;
+    updateMessageBar();
 }
 
 void PreviewView::clearMessages() {
     m_messageCount = 0;
     m_messages.clear();
-    m_messageText->clear();
-    m_messageBar->hide();
+    m_heldUrl.clear();
+    m_stopped = false;
+    updateMessageBar();
+}
+
+void PreviewView::updateMessageBar() {
+    QStringList lines = m_messages;
+    if (m_heldUrl.isValid())
+        lines.append(QStringLiteral("网页要转到：") + m_heldUrl.toDisplayString());
+    if (m_stopped)
+        lines.append(QStringLiteral("网页脚本没有响应，已停止"));
+    m_openButton->setVisible(m_heldUrl.isValid());
+    m_messageText->setText(lines.join(u'\n'));
+    if (lines.isEmpty()) {
+        m_messageBar->hide();
+        return;
+    }
+    placeMessageBar();
+    m_messageBar->show();
+    m_messageBar->raise();
 }
 
 void PreviewView::placeMessageBar() {
@@ -296,4 +392,27 @@ void PreviewView::placeMessageBar() {
 void PreviewView::resizeEvent(QResizeEvent *event) {
     QWebEngineView::resizeEvent(event);
     placeMessageBar();
+}
+
+void PreviewView::childEvent(QChildEvent *event) {
+    QWebEngineView::childEvent(event);
+    // The page is drawn, and takes its input, in a child widget that the engine makes.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool PreviewView::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (watched != m_messageBar) {
+            if (auto *shown = qobject_cast<PreviewPage *>(page()))
+                shown->noteUserInput();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }

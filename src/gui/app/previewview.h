@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
 #include <QWebEngineView>
+#include <memory>
 
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -11,14 +15,17 @@ class PreviewPage;
 // The preview browser (codepreview). It shows a local file with its charset given explicitly
 // (GB18030, the program's file encoding) instead of letting the engine guess it. The page shows
 // its pictures, style sheets, scripts, fonts and media (local paths, file:// and http(s)), but its
-// script cannot read local files, and it cannot navigate the view away: links and windows go to
-// the system browser (see PreviewPage). The page's script can neither block the program with
-// message boxes (its messages show in a bar at the top of the view) nor keep the preview stuck:
-// a page still loading after stuckAfter() is dropped, renderer and all, on the next showFile().
+// script cannot read local files, and it cannot navigate the view away: what the user clicks
+// goes to the system browser, where the page leads by itself is only shown in a bar at the top
+// of the view with a button 在浏览器中打开 (see PreviewPage). The page's script can neither block
+// the program with message boxes (its messages show in the same bar) nor keep the preview stuck:
+// a page whose renderer no longer answers while a load is under way is dropped, renderer and
+// all, once stuckAfter() has passed, and the newest file is shown in a new one.
 class PreviewView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit PreviewView(QWidget *parent = nullptr);
+    ~PreviewView() override;
 
     // Shows the file (read afresh on every call). Relative addresses in it resolve against
     // baseFolder (empty: the file's own folder).
@@ -29,7 +36,8 @@ public:
     // The preview's own right-button menu: 刷新, 复制, 在浏览器中打开.
     QMenu *createPreviewMenu(QWidget *parent);
 
-    // How long a page may take to load before the next showFile() gives up on it (milliseconds).
+    // How long a page may take to load before it is given up on when its script does not answer
+    // (milliseconds); a page still loading after it is dropped at once by the next showFile().
     int stuckAfter() const { return m_stuckAfterMs; }
     void setStuckAfter(int ms) { m_stuckAfterMs = ms; }
 
@@ -43,21 +51,43 @@ signals:
     // The user asked for 刷新 or 在浏览器中打开 in the right-button menu.
     void refreshRequested();
     void openInBrowserRequested();
+    // A page whose script did not answer was stopped; the view is blank and says why.
+    void stuckPageStopped();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void usePage(PreviewPage *page);
+    void loadWanted();
+    void loadEnded();
+    void checkLoad();
+    void askPage();
+    void dropPage();
+    void stopStuckPage();
     void showScriptMessage(const QString &text);
+    void holdNavigation(const QUrl &outside);
     void clearMessages();
+    void updateMessageBar();
     void placeMessageBar();
 
     QFrame *m_messageBar = nullptr;
     QLabel *m_messageText = nullptr;
+    QAbstractButton *m_openButton = nullptr;
     QStringList m_messages;
     int m_messageCount = 0;
+    QUrl m_heldUrl;         // where the page wanted to go by itself
+    bool m_stopped = false; // the last page was stopped: the bar says so
     int m_stuckAfterMs = 5000;
     QElapsedTimer m_loadingSince; // valid while a load started by showFile() has not finished
+    QUrl m_wantedUrl;             // what the latest showFile() asked for
+    bool m_newerWanted = false;   // a showFile() came while an earlier load was unfinished
+    // Whether the page's renderer still answers: a question is sent while a load is unfinished.
+    QTimer m_watchdog;
+    QElapsedTimer m_askedSince; // valid while a question is unanswered
+    // The latest question's number; shared with the answers, which may come while the view goes.
+    std::shared_ptr<quint64> m_question = std::make_shared<quint64>(0);
 };
