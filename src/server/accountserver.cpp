@@ -1,8 +1,9 @@
 #include "accountserver.h"
 
 #include "httpconnection.h"
+#include "userstore.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSslCertificate>
@@ -18,10 +19,8 @@ Q_LOGGING_CATEGORY(lcServer, "pagora.server", QtInfoMsg)
 
 namespace {
 
-RateLimiter::Clock monotonicClock() {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [timer] { return timer->elapsed(); };
+qint64 wallClock() {
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 // What the log shows of a user name: never raw bytes, never more than a line.
@@ -29,24 +28,32 @@ QString shown(const QString &name) {
     return QLatin1Char('"') + name.left(80) + QLatin1Char('"');
 }
 
-constexpr qint64 minute = 60 * 1000;
-constexpr qint64 hour = 60 * minute;
-
 } // namespace
 
-AccountServer::AccountServer(ServerConfig config, RateLimiter::Clock clock, QObject *parent)
+AccountServer::AccountServer(ServerConfig config, Throttle::Clock clock, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_service(m_config.account),
-      m_loginByName(m_config.loginFailuresPerMinute, minute, clock ? clock : monotonicClock()),
-      m_loginByAddress(m_config.loginFailuresPerMinute, minute, clock ? clock : monotonicClock()),
-      m_registrationsByAddress(m_config.registrationsPerHour, hour, clock ? clock : monotonicClock()) {
+      m_clock(clock ? std::move(clock) : Throttle::Clock(wallClock)),
+      m_policy(Throttle::Policy::forFailures(m_config.loginFailuresPerMinute, m_config.registrationsPerHour)) {
+    m_elapsed.start();
     m_pool.setMaxThreadCount(m_config.threads > 0 ? m_config.threads : QThread::idealThreadCount());
     // Threads that never expire keep their database connections for the server's lifetime.
     m_pool.setExpiryTimeout(-1);
+    m_limits.setMaxThreadCount(1);
+    m_limits.setExpiryTimeout(-1);
+    // Attempts that wait on another process's attempts are asked about again now and then.
+    m_waitTimer.setInterval(500);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] { retryWaiting(QString()); });
+    m_minuteTimer.setInterval(60 * 1000);
+    connect(&m_minuteTimer, &QTimer::timeout, this, [this] {
+        flushRefusalLog();
+        forgetOldLimits();
+    });
 }
 
 AccountServer::~AccountServer() {
     for (HttpConnection *connection : std::as_const(m_connections))
         disconnect(connection, nullptr, this, nullptr);
+    m_limits.waitForDone();
     m_pool.waitForDone();
 }
 
@@ -102,6 +109,7 @@ QString AccountServer::start() {
             return QStringLiteral("cannot listen on %1: the port is in use (is another server running?)").arg(where);
         return QStringLiteral("cannot listen on %1: %2").arg(where, m_listener->errorString());
     }
+    m_minuteTimer.start();
     qCInfo(lcServer).noquote() << "listening on" << QStringLiteral("%1:%2").arg(m_config.address.toString()).arg(port())
                                << (m_config.tlsCert.isEmpty() ? "(http)" : "(https)");
     // The protocol sends the password in the query: off this machine, only TLS keeps it hidden.
@@ -176,58 +184,181 @@ void AccountServer::login(HttpConnection *connection, const QByteArray &query, b
     if (!stored || !password) {
         qCInfo(lcServer).noquote() << address << "/login.asp"
                                    << "refused: unreadable or too long name or password";
-        m_loginByAddress.record(address);
         connection->reply(200, QStringLiteral("no"), keepAlive);
         return;
     }
-    if (!m_loginByName.allowed(*stored, m_pendingByName.value(*stored)) || !m_loginByAddress.allowed(address)) {
-        qCWarning(lcServer).noquote() << address << "/login.asp" << shown(*stored)
-                                      << "refused unchecked: too many failed sign-ins";
-        connection->reply(200, QStringLiteral("no"), keepAlive);
-        return;
-    }
-    ++m_pendingByName[*stored];
     ++m_inFlight;
-    QPointer<HttpConnection> target(connection);
-    QtConcurrent::run(&m_pool, [this, n = *stored, p = *password] {
-        return m_service.login(n, p);
-    }).then(this, [this, target, address, keepAlive, n = *stored](AccountService::Login result) {
+    reserveSignIn({QPointer<HttpConnection>(connection), *stored, *password, address, keepAlive});
+}
+
+void AccountServer::reserveSignIn(SignIn attempt) {
+    if (!attempt.target) { // the client left while waiting
         --m_inFlight;
-        if (--m_pendingByName[n] <= 0)
-            m_pendingByName.remove(n);
+        checkStopped();
+        return;
+    }
+    QtConcurrent::run(&m_limits, [this, n = attempt.name, a = attempt.address, now = m_clock()] {
+        QString error;
+        UserStore *store = m_service.store(&error);
+        const Throttle::Verdict verdict = store ? store->reserveSignIn(m_policy, n, a, now) : Throttle::Verdict::Failed;
+        return std::make_pair(verdict, store ? store->lastError() : error);
+    }).then(this, [this, attempt](const std::pair<Throttle::Verdict, QString> &answer) mutable {
+        switch (answer.first) {
+        case Throttle::Verdict::Allowed:
+            checkSignIn(attempt);
+            return;
+        case Throttle::Verdict::Wait:
+            if (attempt.waitingSince < 0)
+                attempt.waitingSince = m_elapsed.elapsed();
+            // Those in flight decide within a hash or two; one that waits longer than a client
+            // would is refused rather than held.
+            if (!m_stopping && m_elapsed.elapsed() - attempt.waitingSince < m_config.requestTimeoutMs) {
+                m_waiting.append(attempt);
+                if (!m_waitTimer.isActive())
+                    m_waitTimer.start();
+                return;
+            }
+            Q_FALLTHROUGH();
+        case Throttle::Verdict::Throttled:
+            noteRefusal(attempt.address, QStringLiteral("too many attempts"));
+            finishSignIn(attempt, QStringLiteral("too many attempts"));
+            return;
+        case Throttle::Verdict::Failed:
+            qCWarning(lcServer).noquote()
+                << attempt.address << "/login.asp" << shown(attempt.name) << "failed: database error:" << answer.second;
+            finishSignIn(attempt, QStringLiteral("server error"));
+            return;
+        }
+    });
+}
+
+void AccountServer::checkSignIn(SignIn attempt) {
+    QtConcurrent::run(&m_pool, [this, n = attempt.name, p = attempt.password] {
+        return m_service.login(n, p);
+    }).then(this, [this, attempt](AccountService::Login result) {
+        Throttle::Outcome outcome = Throttle::Outcome::Abandoned;
         QString reply;
         switch (result) {
         case AccountService::Login::SignedIn:
+            outcome = Throttle::Outcome::Succeeded;
             reply = QStringLiteral("okay");
-            m_loginByName.clear(n);
-            qCInfo(lcServer).noquote() << address << "/login.asp" << shown(n) << "signed in";
+            qCInfo(lcServer).noquote() << attempt.address << "/login.asp" << shown(attempt.name) << "signed in";
             break;
         case AccountService::Login::Refused:
+            outcome = Throttle::Outcome::Failed;
             reply = QStringLiteral("no");
-            m_loginByName.record(n);
-            m_loginByAddress.record(address);
-            qCInfo(lcServer).noquote() << address << "/login.asp" << shown(n) << "refused: wrong name or password";
+            qCInfo(lcServer).noquote() << attempt.address << "/login.asp" << shown(attempt.name)
+                                       << "refused: wrong name or password";
             break;
         case AccountService::Login::Failed:
             reply = QStringLiteral("server error");
-            qCWarning(lcServer).noquote() << address << "/login.asp" << shown(n) << "failed: database error";
+            qCWarning(lcServer).noquote()
+                << attempt.address << "/login.asp" << shown(attempt.name) << "failed: database error";
             break;
         }
-        if (target)
-            target->reply(200, reply, keepAlive);
-        checkStopped();
+        // The count is settled before the reply, so that the client's next attempt sees it.
+        QtConcurrent::run(&m_limits, [this, n = attempt.name, a = attempt.address, outcome, now = m_clock()] {
+            UserStore *store = m_service.store(nullptr);
+            return store && store->settleSignIn(m_policy, n, a, outcome, now);
+        }).then(this, [this, attempt, reply](bool settled) {
+            if (!settled)
+                qCWarning(lcServer).noquote() << attempt.address << "/login.asp" << shown(attempt.name)
+                                              << "could not count the attempt: database error";
+            finishSignIn(attempt, reply);
+            retryWaiting(attempt.address);
+        });
+    });
+}
+
+void AccountServer::finishSignIn(const SignIn &attempt, const QString &reply) {
+    --m_inFlight;
+    if (attempt.target)
+        attempt.target->reply(200, reply, attempt.keepAlive && !m_stopping);
+    checkStopped();
+}
+
+void AccountServer::retryWaiting(const QString &address) {
+    QList<SignIn> again;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (address.isEmpty() || it->address == address) {
+            again.append(*it);
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_waiting.isEmpty())
+        m_waitTimer.stop();
+    for (const SignIn &attempt : std::as_const(again))
+        reserveSignIn(attempt);
+}
+
+void AccountServer::noteRefusal(const QString &address, const QString &reason) {
+    // A refused request costs a line only once a minute per address, with the count: an attack
+    // must not be able to fill the disk through the log.
+    Refusals &refusals = m_refusals[address];
+    if (refusals.counts.isEmpty())
+        refusals.since = m_elapsed.elapsed();
+    ++refusals.counts[reason];
+}
+
+void AccountServer::flushRefusalLog() {
+    const qint64 now = m_elapsed.elapsed();
+    for (auto it = m_refusals.cbegin(); it != m_refusals.cend(); ++it) {
+        QStringList parts;
+        for (auto count = it->counts.cbegin(); count != it->counts.cend(); ++count)
+            parts.append(QStringLiteral("%1 (%2)").arg(count.value()).arg(count.key()));
+        qCWarning(lcServer).noquote() << it.key() << "refused unchecked in the last" << (now - it->since + 999) / 1000
+                                      << "s:" << parts.join(QStringLiteral(", "));
+    }
+    m_refusals.clear();
+}
+
+void AccountServer::forgetOldLimits() {
+    // Nobody waits for it: a failure only leaves old rows for the next minute.
+    m_limits.start([this, now = m_clock()] {
+        UserStore *store = m_service.store(nullptr);
+        if (store)
+            store->forgetOldLimits(m_policy, now);
     });
 }
 
 void AccountServer::registerUser(HttpConnection *connection, const QByteArray &query, bool keepAlive) {
     const QString address = connection->peerAddress();
-    if (!m_registrationsByAddress.allowed(address)) {
-        qCWarning(lcServer).noquote() << address << "/reg.asp"
-                                      << "refused unchecked: too many registrations";
-        connection->reply(200, QStringLiteral("too many registrations"), keepAlive);
-        return;
-    }
-    m_registrationsByAddress.record(address);
+    ++m_inFlight;
+    QPointer<HttpConnection> target(connection);
+    QtConcurrent::run(&m_limits, [this, address, now = m_clock()] {
+        QString error;
+        UserStore *store = m_service.store(&error);
+        const Throttle::Verdict verdict =
+            store ? store->reserveRegistration(m_policy, address, now) : Throttle::Verdict::Failed;
+        return std::make_pair(verdict, store ? store->lastError() : error);
+    }).then(this, [this, target, address, query, keepAlive](const std::pair<Throttle::Verdict, QString> &answer) {
+        const Throttle::Verdict verdict = answer.first;
+        --m_inFlight;
+        if (!target) {
+            checkStopped();
+            return;
+        }
+        if (verdict == Throttle::Verdict::Allowed) {
+            registerAllowed(target, query, keepAlive && !m_stopping);
+            return;
+        }
+        QString reply = QStringLiteral("server error");
+        if (verdict == Throttle::Verdict::Failed) {
+            qCWarning(lcServer).noquote() << address << "/reg.asp"
+                                          << "failed: database error:" << answer.second;
+        } else {
+            reply = QStringLiteral("too many registrations");
+            noteRefusal(address, reply);
+        }
+        target->reply(200, reply, keepAlive && !m_stopping);
+        checkStopped();
+    });
+}
+
+void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray &query, bool keepAlive) {
+    const QString address = connection->peerAddress();
     const std::optional<QString> name =
         ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "username").value_or(QByteArray()));
     const std::optional<QString> password =
@@ -290,6 +421,9 @@ void AccountServer::stop() {
     if (m_listener)
         m_listener->close();
     qCInfo(lcServer) << "stopping: answering" << m_inFlight << "requests under way";
+    m_minuteTimer.stop();
+    flushRefusalLog();
+    retryWaiting(QString()); // now refused rather than held
     const QList<HttpConnection *> open(m_connections.cbegin(), m_connections.cend());
     for (HttpConnection *connection : open)
         connection->closeWhenIdle();

@@ -42,9 +42,11 @@ public:
 
     QString lastError() const;
 
-private:
+    // The calling thread's connection, opened on first use; nullptr (and the reason) when the
+    // database cannot be opened now.
     UserStore *store(QString *error);
 
+private:
     Settings m_settings;
     PasswordHasher m_hasher;
     QByteArray m_decoyHash; // verified against for unknown names, so they take as long as known ones

@@ -16,7 +16,7 @@ struct ServerConfig {
     QString usage = QStringLiteral("Pagora 账户服务");
     QString tlsCert;
     QString tlsKey;
-    int loginFailuresPerMinute = 5; // per user name and per client address; 0: no limit
+    int loginFailuresPerMinute = 5; // free failures per (name, address); see Throttle::Policy. 0: no limit
     int registrationsPerHour = 10;  // per client address; 0: no limit
     int requestTimeoutMs = 10000;   // to send a whole request head, and idle time between requests
     ServerProtocol::Limits limits;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "throttle.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
@@ -11,7 +13,7 @@
 // One store is one connection and belongs to the thread that opened it.
 class UserStore {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     struct Location {
         QString driver; // QSQLITE or QPSQL
@@ -44,12 +46,36 @@ public:
     bool remove(const QString &name);
     std::optional<QStringList> names();
 
+    // The limits (see throttle.h). Each runs as one transaction that other processes wait for.
+    // reserveSignIn counts an attempt as in flight when it allows it; settleSignIn ends it.
+    Throttle::Verdict reserveSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                                    qint64 now);
+    bool settleSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                      Throttle::Outcome outcome, qint64 now);
+    // Counts a registration from `address` at once, or refuses it (Throttled).
+    Throttle::Verdict reserveRegistration(const Throttle::Policy &policy, const QString &address, qint64 now);
+    // Drops what the limits no longer need; false when the database failed.
+    bool forgetOldLimits(const Throttle::Policy &policy, qint64 now);
+
     QString lastError() const { return m_lastError; }
     QString description() const; // the database as it can be shown in a log
 
 private:
     QString migrate();
     QString failure(const QString &what, const QString &detail);
+
+    struct LimitRow {
+        qint64 failures = 0;
+        qint64 pending = 0;
+        qint64 pendingAt = 0;
+        qint64 lastAt = 0;
+        qint64 blockedUntil = 0;
+    };
+    bool beginLimits();
+    void endLimits(bool commit);
+    std::optional<LimitRow> loadLimit(const Throttle::Policy &policy, char scope, const QString &key, qint64 now);
+    bool saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row);
+    std::optional<int> failingAddresses(const Throttle::Policy &policy, const QString &name, qint64 now);
 
     Location m_location;
     QString m_connectionName;

@@ -2,6 +2,7 @@
 #include "rawclient.h"
 #include "userstore.h"
 
+#include <QMap>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSslConfiguration>
@@ -42,7 +43,11 @@ private slots:
     void hostileRequests_data();
     void hostileRequests();
     void rehashWhenCostChanges();
-    void failedSignInsAreLimited();
+    void signInLimits_data();
+    void signInLimits();
+    void limitsAreShared_data();
+    void limitsAreShared();
+    void refusalsAreLoggedInAggregate();
     void registrationsAreLimited();
     void slowClientsAreCutOff();
     void stopAnswersRequestsUnderWay();
@@ -53,9 +58,14 @@ private slots:
 private:
     // A server on a free loopback port with the cheapest Argon2id cost.
     QString start(const QString &database, const std::function<void(ServerConfig &)> &adjust = {});
+    // A database of the backend with no users and no limits; empty when there is no PostgreSQL here.
+    QString freshDatabase(const QString &backend);
     QString sqliteUrl() const { return QStringLiteral("sqlite:") + m_dir->filePath(QStringLiteral("users.db")); }
     RawClient::Reply ask(const QByteArray &target) { return exchange(m_server->port(), get(target)); }
     QString word(const QByteArray &target) { return ask(target).text(); }
+    static QHostAddress host(int n); // 127.0.0.n
+    QString wordFrom(int n, const QByteArray &target);
+    QMap<QString, int> burst(int from, const QList<QByteArray> &targets); // replies counted by text
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AccountServer> m_server;
@@ -87,6 +97,20 @@ QString TestAccountServer::start(const QString &database, const std::function<vo
     return m_server->start();
 }
 
+QString TestAccountServer::freshDatabase(const QString &backend) {
+    if (backend != QLatin1String("postgresql"))
+        return sqliteUrl();
+    const QString database = postgresUrl();
+    if (database.isEmpty())
+        return database;
+    UserStore cleaner(database, QStringLiteral("cleaner"));
+    if (!cleaner.open().isEmpty())
+        return QString();
+    QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM users"));
+    QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM pagora_limits"));
+    return database;
+}
+
 void TestAccountServer::protocol_data() {
     QTest::addColumn<QString>("backend");
     QTest::newRow("SQLite") << QStringLiteral("sqlite");
@@ -95,15 +119,9 @@ void TestAccountServer::protocol_data() {
 
 void TestAccountServer::protocol() {
     QFETCH(QString, backend);
-    QString database = sqliteUrl();
-    if (backend == QLatin1String("postgresql")) {
-        database = postgresUrl();
-        if (database.isEmpty())
-            QSKIP("no PostgreSQL here: set PAGORA_TEST_POSTGRESQL=postgresql://... (scripts/test.sh does)");
-        UserStore cleaner(database, QStringLiteral("cleaner"));
-        QCOMPARE(cleaner.open(), QString());
-        QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM users"));
-    }
+    const QString database = freshDatabase(backend);
+    if (database.isEmpty())
+        QSKIP("no PostgreSQL here: set PAGORA_TEST_POSTGRESQL=postgresql://... (scripts/test.sh does)");
     QCOMPARE(start(database), QString());
 
     const RawClient::Reply check = ask("/CheckConnect.html");
@@ -220,24 +238,171 @@ void TestAccountServer::rehashWhenCostChanges() {
     QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
 }
 
-void TestAccountServer::failedSignInsAreLimited() {
-    QCOMPARE(start(sqliteUrl()), QString());
-    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("added"));
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
-    // Locked: even the right password gets "no", for this name and for this address.
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget("bob", "right123")), QStringLiteral("no"));
-    m_now += 61 * 1000;
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
-    QCOMPARE(word(loginTarget("bob", "right123")), QStringLiteral("okay"));
+QHostAddress TestAccountServer::host(int n) {
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
+}
 
-    // Per name, whatever the address: a limit of 2 per address would not be reached here.
-    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.loginFailuresPerMinute = 3; }), QString());
+QString TestAccountServer::wordFrom(int n, const QByteArray &target) {
+    return exchange(m_server->port(), get(target), 60000, host(n)).text();
+}
+
+QMap<QString, int> TestAccountServer::burst(int from, const QList<QByteArray> &targets) {
+    QList<QByteArray> requests;
+    for (const QByteArray &target : targets)
+        requests.append(get(target));
+    QMap<QString, int> words;
+    for (const RawClient::Reply &reply : RawClient::exchangeAll(m_server->port(), requests, host(from)))
+        ++words[reply.text()];
+    return words;
+}
+
+// The cases that the limits must tell apart: guessing is slowed down, people are not shut out.
+void TestAccountServer::signInLimits_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("burst on one name") << "burst on one name";
+    QTest::newRow("burst over many names") << "burst over many names";
+    QTest::newRow("guesses from elsewhere do not lock the owner out") << "owner elsewhere";
+    QTest::newRow("typos behind one address (NAT)") << "nat";
+    QTest::newRow("shared account signing in at once") << "shared";
+    QTest::newRow("delays grow") << "delays grow";
+    QTest::newRow("guesses from many addresses slow the name down") << "many addresses";
+}
+
+void TestAccountServer::signInLimits() {
+    QFETCH(QString, scenario);
+    QCOMPARE(start(sqliteUrl()), QString());
+    for (const char *name : {"alice", "bob", "team"})
+        QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
+    const QString okay = QStringLiteral("okay");
+    const QString no = QStringLiteral("no");
+    const QString throttled = QStringLiteral("too many attempts");
+
+    if (scenario == QLatin1String("burst on one name")) {
+        // Attempts in flight count at once: of 100 guesses sent together, 5 are checked.
+        QList<QByteArray> guesses;
+        for (int i = 0; i < 100; ++i)
+            guesses.append(loginTarget("alice", QStringLiteral("guess%1").arg(i)));
+        const QMap<QString, int> words = burst(2, guesses);
+        QCOMPARE(words.value(no), 5);
+        QCOMPARE(words.value(throttled), 95);
+        QCOMPARE(wordFrom(2, loginTarget("alice", "right123")), throttled);
+        // Nobody else waited for them or was caught by them.
+        QCOMPARE(wordFrom(1, loginTarget("alice", "right123")), okay);
+        QCOMPARE(wordFrom(2, loginTarget("bob", "right123")), okay);
+    } else if (scenario == QLatin1String("burst over many names")) {
+        // One address gets 20 failures, whatever names it spreads them over.
+        QList<QByteArray> guesses;
+        for (int i = 0; i < 100; ++i)
+            guesses.append(loginTarget(QStringLiteral("user%1").arg(i), QStringLiteral("guess%1").arg(i)));
+        const QMap<QString, int> words = burst(2, guesses);
+        QCOMPARE(words.value(no), 20);
+        QCOMPARE(words.value(throttled), 80);
+        QCOMPARE(wordFrom(2, loginTarget("bob", "right123")), throttled);
+        QCOMPARE(wordFrom(3, loginTarget("bob", "right123")), okay);
+    } else if (scenario == QLatin1String("owner elsewhere")) {
+        // An attacker on one address keeps guessing, an hour apart, all day.
+        for (int round = 0; round < 24; ++round) {
+            m_now += 3600 * 1000;
+            for (int i = 0; i < 5; ++i)
+                wordFrom(2, loginTarget("alice", "wrong123"));
+            QCOMPARE(wordFrom(1, loginTarget("alice", "right123")), okay);
+        }
+    } else if (scenario == QLatin1String("nat")) {
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(word(loginTarget("alice", "typo1234")), no);
+        QCOMPARE(word(loginTarget("alice", "right123")), throttled);
+        // Others behind the same address sign in as usual.
+        QCOMPARE(word(loginTarget("bob", "right123")), okay);
+        QCOMPARE(word(loginTarget("team", "typo1234")), no);
+        QCOMPARE(word(loginTarget("team", "right123")), okay);
+        m_now += 61 * 1000;
+        QCOMPARE(word(loginTarget("alice", "right123")), okay);
+    } else if (scenario == QLatin1String("shared")) {
+        QList<QByteArray> signIns(12, loginTarget("team", "right123"));
+        const QMap<QString, int> words = burst(1, signIns);
+        QCOMPARE(words, (QMap<QString, int>{{okay, 12}}));
+    } else if (scenario == QLatin1String("delays grow")) {
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(word(loginTarget("alice", "wrong123")), no);
+        QCOMPARE(word(loginTarget("alice", "wrong123")), throttled);
+        m_now += 61 * 1000; // the first delay: one minute
+        QCOMPARE(word(loginTarget("alice", "wrong123")), no);
+        m_now += 61 * 1000; // the second: two minutes
+        QCOMPARE(word(loginTarget("alice", "right123")), throttled);
+        m_now += 61 * 1000;
+        QCOMPARE(word(loginTarget("alice", "right123")), okay);
+        // Success starts the pair afresh.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(word(loginTarget("alice", "wrong123")), no);
+    } else if (scenario == QLatin1String("many addresses")) {
+        // 100 failures from 20 addresses (5 each, within their own allowance) close the name for a while.
+        for (int from = 2; from < 22; ++from) {
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(wordFrom(from, loginTarget("alice", "wrong123")), no);
+        }
+        QCOMPARE(wordFrom(1, loginTarget("alice", "right123")), throttled);
+        QCOMPARE(wordFrom(1, loginTarget("bob", "right123")), okay);
+        m_now += 61 * 1000;
+        QCOMPARE(wordFrom(1, loginTarget("alice", "right123")), okay);
+    } else {
+        QFAIL("unknown scenario");
+    }
+}
+
+// The limits live in the database: a restarted server and a second server on the same
+// database see them.
+void TestAccountServer::limitsAreShared_data() {
+    protocol_data();
+}
+
+void TestAccountServer::limitsAreShared() {
+    QFETCH(QString, backend);
+    const QString database = freshDatabase(backend);
+    if (database.isEmpty())
+        QSKIP("no PostgreSQL here: set PAGORA_TEST_POSTGRESQL=postgresql://... (scripts/test.sh does)");
+    QCOMPARE(start(database), QString());
+    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("no"));
+
+    ServerConfig config;
+    config.port = 0;
+    config.account.databaseUrl = database;
+    config.account.opsLimit = PasswordHasher::minimumOpsLimit();
+    config.account.memLimit = PasswordHasher::minimumMemLimit();
+    AccountServer second(config, [this] { return m_now; });
+    QCOMPARE(second.start(), QString());
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(exchange(second.port(), get(loginTarget("alice", "wrong123"))).text(), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("too many attempts"));
+
+    QCOMPARE(start(database), QString()); // a restart
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("too many attempts"));
+    m_now += 61 * 1000;
+    QCOMPARE(exchange(second.port(), get(loginTarget("alice", "right123"))).text(), QStringLiteral("okay"));
+}
+
+// Refusals cost one log line per address and minute, with their count, however many there are.
+void TestAccountServer::refusalsAreLoggedInAggregate() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines.append(m); });
+    for (int i = 0; i < 40; ++i)
+        word(loginTarget("alice", "wrong123"));
+    const QStringList during = lines;
+    m_server->flushRefusalLog();
+    m_server->flushRefusalLog(); // nothing new: no line
+    qInstallMessageHandler(previous);
+    QCOMPARE(during.filter(QStringLiteral("refused")), QStringList());
+    const QStringList refused = lines.filter(QStringLiteral("refused"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().contains(QStringLiteral("127.0.0.1")), qPrintable(refused.first()));
+    QVERIFY2(refused.first().contains(QStringLiteral("40 (too many attempts)")), qPrintable(refused.first()));
+    QVERIFY(!refused.first().contains(QStringLiteral("failed sign-ins")));
 }
 
 void TestAccountServer::registrationsAreLimited() {
@@ -245,11 +410,14 @@ void TestAccountServer::registrationsAreLimited() {
     QCOMPARE(word(registerTarget("u1", "123456")), QStringLiteral("added"));
     QCOMPARE(word(registerTarget("u1", "123456")), QStringLiteral("username existed"));
     QCOMPARE(word(registerTarget("u2", "123456")), QStringLiteral("added"));
-    const QString refused = word(registerTarget("u3", "123456"));
-    QVERIFY(refused != QLatin1String("added"));
-    QVERIFY(refused != QLatin1String("username existed"));
+    QCOMPARE(word(registerTarget("u3", "123456")), QStringLiteral("too many registrations"));
+    // Kept over a restart, and only for this address.
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.registrationsPerHour = 3; }), QString());
+    QCOMPARE(word(registerTarget("u3", "123456")), QStringLiteral("too many registrations"));
+    QCOMPARE(exchange(m_server->port(), get(registerTarget("u3", "123456")), 60000, host(2)).text(),
+             QStringLiteral("added"));
     m_now += 3601 * 1000;
-    QCOMPARE(word(registerTarget("u3", "123456")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("u4", "123456")), QStringLiteral("added"));
 }
 
 void TestAccountServer::slowClientsAreCutOff() {
