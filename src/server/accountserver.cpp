@@ -157,6 +157,8 @@ void AccountServer::handle(HttpConnection *connection, const ServerProtocol::Req
     const bool get = head.method == "GET";
     if (head.path == "/CheckConnect.html") {
         connection->reply(200, connectedReply(), keepAlive);
+    } else if (head.path == "/healthz") {
+        health(connection, keepAlive);
     } else if (head.path == "/Show_UsageCode.asp") {
         connection->reply(200, m_config.usage, keepAlive);
     } else if (head.path == "/login.asp" || head.path == "/reg.asp") {
@@ -172,6 +174,29 @@ void AccountServer::handle(HttpConnection *connection, const ServerProtocol::Req
     } else {
         connection->reply(404, QStringLiteral("Not found"), keepAlive);
     }
+}
+
+// For load balancers and monitors: unlike the check page, it answers 200 only when the database
+// answers a query now.
+void AccountServer::health(HttpConnection *connection, bool keepAlive) {
+    ++m_inFlight;
+    QPointer<HttpConnection> target(connection);
+    QtConcurrent::run(&m_limits, [this] {
+        QString error;
+        UserStore *store = m_service.store(&error);
+        if (store && store->ping())
+            return QString();
+        return store ? store->lastError() : error;
+    }).then(this, [this, target, keepAlive](const QString &error) {
+        --m_inFlight;
+        if (target) {
+            if (error.isEmpty())
+                target->reply(200, QStringLiteral("ok"), keepAlive && !m_stopping);
+            else
+                target->reply(503, QStringLiteral("database unavailable"), keepAlive && !m_stopping);
+        }
+        checkStopped();
+    });
 }
 
 void AccountServer::login(HttpConnection *connection, const QByteArray &query, bool keepAlive) {

@@ -57,6 +57,7 @@ private:
         bool keepAlive = false;
         qint64 waitingSince = -1; // on m_elapsed; -1: not waiting
     };
+    void health(HttpConnection *connection, bool keepAlive);
     void login(HttpConnection *connection, const QByteArray &query, bool keepAlive);
     void reserveSignIn(SignIn attempt);
     void checkSignIn(SignIn attempt);

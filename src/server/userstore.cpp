@@ -56,7 +56,8 @@ QString UserStore::description() const {
 }
 
 QString UserStore::failure(const QString &what, const QString &detail) {
-    m_lastError = QStringLiteral("%1: %2: %3").arg(description(), what, detail.trimmed());
+    ++m_failures;
+    m_lastError = QStringLiteral("%1: %2: %3").arg(description(), what, detail.simplified());
     return m_lastError;
 }
 
@@ -79,7 +80,8 @@ QString UserStore::open() {
         db.setUserName(m_location.user);
         db.setPassword(m_location.password);
         db.setDatabaseName(m_location.database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // Short: while the database is away, requests are answered "server error" quickly.
+        db.setConnectOptions(QStringLiteral("connect_timeout=3"));
     }
     if (!db.open())
         return failure(QStringLiteral("cannot open"), db.lastError().text());
@@ -152,6 +154,15 @@ QString UserStore::migrate() {
         return failure(QStringLiteral("cannot commit the schema"), db.lastError().text());
     m_lastError.clear();
     return QString();
+}
+
+bool UserStore::ping() {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    if (!q.exec(QStringLiteral("SELECT 1")) || !q.next()) {
+        failure(QStringLiteral("does not answer"), q.lastError().text());
+        return false;
+    }
+    return true;
 }
 
 std::optional<QByteArray> UserStore::passwordHash(const QString &name, bool *failed) {

@@ -57,6 +57,11 @@ public:
     // Drops what the limits no longer need; false when the database failed.
     bool forgetOldLimits(const Throttle::Policy &policy, qint64 now);
 
+    // True when the database answers a query now.
+    bool ping();
+    // How many operations have failed on this connection: a change makes it suspect.
+    quint64 failures() const { return m_failures; }
+
     QString lastError() const { return m_lastError; }
     QString description() const; // the database as it can be shown in a log
 
@@ -80,4 +85,5 @@ private:
     Location m_location;
     QString m_connectionName;
     QString m_lastError;
+    quint64 m_failures = 0;
 };

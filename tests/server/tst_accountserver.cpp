@@ -3,6 +3,8 @@
 #include "userstore.h"
 
 #include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSslConfiguration>
@@ -43,6 +45,7 @@ private slots:
     void hostileRequests_data();
     void hostileRequests();
     void rehashWhenCostChanges();
+    void databaseOutage();
     void signInLimits_data();
     void signInLimits();
     void limitsAreShared_data();
@@ -130,6 +133,9 @@ void TestAccountServer::protocol() {
     QCOMPARE(check.header("Content-Type"), QByteArray("text/plain; charset=GB18030"));
     QCOMPARE(check.header("Content-Length").toInt(), check.body.size());
     QCOMPARE(word("/Show_UsageCode.asp"), QStringLiteral("欢迎使用"));
+    const RawClient::Reply health = ask("/healthz");
+    QCOMPARE(health.status, 200);
+    QCOMPARE(health.text(), QStringLiteral("ok"));
 
     const QString name = QStringLiteral(" 张三 & 李=四+#五 ");
     QCOMPARE(word(registerTarget(name, QStringLiteral("密码123456"))), QStringLiteral("added"));
@@ -236,6 +242,37 @@ void TestAccountServer::rehashWhenCostChanges() {
     QVERIFY(
         !PasswordHasher(PasswordHasher::minimumOpsLimit() + 1, PasswordHasher::minimumMemLimit()).needsRehash(after));
     QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
+}
+
+// PostgreSQL stops and starts under a running server: while it is away, requests fail at once
+// and the health page says so; once it is back, the server uses it again by itself.
+void TestAccountServer::databaseOutage() {
+    const QString database = freshDatabase(QStringLiteral("postgresql"));
+    const QString stopCommand = qEnvironmentVariable("PAGORA_TEST_POSTGRESQL_STOP");
+    const QString startCommand = qEnvironmentVariable("PAGORA_TEST_POSTGRESQL_START");
+    if (database.isEmpty() || stopCommand.isEmpty() || startCommand.isEmpty())
+        QSKIP("needs PAGORA_TEST_POSTGRESQL and its _STOP and _START commands (scripts/test.sh sets them)");
+    auto run = [](const QString &command) {
+        return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    };
+    QCOMPARE(start(database), QString());
+    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+
+    QCOMPARE(run(stopCommand), 0);
+    auto restart = qScopeGuard([&] { run(startCommand); });
+    const RawClient::Reply down = ask("/healthz");
+    QCOMPARE(down.status, 503);
+    QCOMPARE(down.text(), QStringLiteral("database unavailable"));
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("server error"));
+    QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("server error"));
+    // The check page keeps its fixed reply: editors only ask whether the server is there.
+    QCOMPARE(word("/CheckConnect.html"), QStringLiteral("网络已连接上"));
+
+    restart.dismiss();
+    QCOMPARE(run(startCommand), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(word(loginTarget("alice", "right123")), QStringLiteral("okay"), 60000);
+    QCOMPARE(ask("/healthz").status, 200);
+    QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("added"));
 }
 
 QHostAddress TestAccountServer::host(int n) {
