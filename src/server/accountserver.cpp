@@ -126,20 +126,34 @@ quint16 AccountServer::port() const {
 void AccountServer::acceptConnections() {
     while (m_listener->hasPendingConnections()) {
         QTcpSocket *socket = m_listener->nextPendingConnection();
-        if (m_stopping || m_connections.size() >= m_config.maxConnections) {
+        const QString address = HttpConnection::addressOf(socket);
+        QString refusal;
+        if (m_connectionsByAddress.value(address) >= m_config.maxConnectionsPerAddress)
+            refusal = QStringLiteral("too many connections from this address");
+        else if (m_connections.size() >= m_config.maxConnections)
+            refusal = QStringLiteral("too many connections");
+        if (m_stopping || !refusal.isEmpty()) {
+            // Cut off at once: a refused client holds nothing, so one address cannot crowd out the rest.
+            if (!m_stopping)
+                noteRefusal(address, refusal);
             socket->abort();
             socket->deleteLater();
             continue;
         }
         auto *connection = new HttpConnection(socket, m_config.limits, m_config.requestTimeoutMs, this);
         m_connections.insert(connection);
+        ++m_connectionsByAddress[address];
         connect(connection, &HttpConnection::requestReceived, this, &AccountServer::handle);
         connect(connection, &HttpConnection::closed, this, &AccountServer::connectionClosed);
     }
 }
 
 void AccountServer::connectionClosed(HttpConnection *connection) {
-    m_connections.remove(connection);
+    if (m_connections.remove(connection)) {
+        const QString address = connection->peerAddress();
+        if (--m_connectionsByAddress[address] <= 0)
+            m_connectionsByAddress.remove(address);
+    }
     checkStopped();
 }
 

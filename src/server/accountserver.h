@@ -86,6 +86,7 @@ private:
     QTimer m_minuteTimer;
     std::unique_ptr<QTcpServer> m_listener;
     QSet<HttpConnection *> m_connections;
+    QHash<QString, int> m_connectionsByAddress;
     int m_inFlight = 0;
     bool m_stopping = false;
     bool m_stoppedSignalled = false;

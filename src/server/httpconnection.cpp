@@ -3,13 +3,17 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+QString HttpConnection::addressOf(const QTcpSocket *socket) {
+    const QHostAddress peer = socket->peerAddress();
+    bool mapped = false;
+    const QHostAddress v4(peer.toIPv4Address(&mapped));
+    return mapped ? v4.toString() : peer.toString();
+}
+
 HttpConnection::HttpConnection(QTcpSocket *socket, const ServerProtocol::Limits &limits, int timeoutMs, QObject *parent)
     : QObject(parent), m_socket(socket), m_limits(limits) {
     socket->setParent(this);
-    QHostAddress peer = socket->peerAddress();
-    bool mapped = false;
-    const QHostAddress v4(peer.toIPv4Address(&mapped));
-    m_peer = mapped ? v4.toString() : peer.toString();
+    m_peer = addressOf(socket);
     // Bounds what a client that never ends its head can make us hold.
     socket->setReadBufferSize(limits.maxHeadBytes + 1024);
     m_deadline.setSingleShot(true);

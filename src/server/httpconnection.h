@@ -22,6 +22,8 @@ public:
     void closeWhenIdle();
 
     QString peerAddress() const { return m_peer; }
+    // The client's address as the limits count it (an IPv4 client on an IPv6 socket as IPv4).
+    static QString addressOf(const QTcpSocket *socket);
     bool headOnly() const { return m_headOnly; }
     bool busy() const { return m_busy; }
 

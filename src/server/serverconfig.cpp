@@ -49,7 +49,7 @@ const QStringList valueKeys = {
     QStringLiteral("tls-key"),       QStringLiteral("usage"),           QStringLiteral("argon2-ops"),
     QStringLiteral("argon2-mem"),    QStringLiteral("max-name-length"), QStringLiteral("login-failures"),
     QStringLiteral("registrations"), QStringLiteral("request-timeout"), QStringLiteral("max-connections"),
-    QStringLiteral("threads"),       QStringLiteral("max-head-bytes"),
+    QStringLiteral("threads"),       QStringLiteral("max-head-bytes"),  QStringLiteral("max-connections-per-address"),
 };
 
 } // namespace
@@ -99,6 +99,8 @@ QString ServerConfig::set(const QString &key, const QString &value) {
         return parseNumber(key, value, requestTimeoutMs, 100, 3600 * 1000);
     if (key == QLatin1String("max-connections"))
         return parseNumber(key, value, maxConnections, 1, 1000000);
+    if (key == QLatin1String("max-connections-per-address"))
+        return parseNumber(key, value, maxConnectionsPerAddress, 1, 1000000);
     if (key == QLatin1String("threads"))
         return parseNumber(key, value, threads, 0, 1024);
     if (key == QLatin1String("max-head-bytes"))
@@ -188,6 +190,7 @@ QString ServerConfig::usageText() {
                           "  --max-name-length N       longest user name (default 64)\n"
                           "  --request-timeout MS      time to send a request, and idle time (default 10000)\n"
                           "  --max-connections N       open connections at most (default 512)\n"
+                          "  --max-connections-per-address N  open connections from one address (default 32)\n"
                           "  --max-head-bytes N        largest request head (default 8192)\n"
                           "  --threads N               hashing threads (default: one per processor)\n");
 }

@@ -21,7 +21,8 @@ struct ServerConfig {
     int requestTimeoutMs = 10000;   // to send a whole request head, and idle time between requests
     ServerProtocol::Limits limits;
     int maxConnections = 512;
-    int threads = 0; // hashing threads; 0: one per processor
+    int maxConnectionsPerAddress = 32; // so that one address cannot hold every connection
+    int threads = 0;                   // hashing threads; 0: one per processor
 
     // The command line without the program name: [--config FILE] [--listen HOST:PORT] ...
     // Options given on the command line win over the file. Empty text on success.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 using RawClient::escaped;
@@ -46,6 +47,7 @@ private slots:
     void hostileRequests();
     void rehashWhenCostChanges();
     void databaseOutage();
+    void connectionFlood();
     void signInLimits_data();
     void signInLimits();
     void limitsAreShared_data();
@@ -275,6 +277,61 @@ void TestAccountServer::databaseOutage() {
     QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("added"));
 }
 
+// 1,000 idle sockets from one address that reconnect as soon as they are cut off: the address
+// holds its own share of connections only, and everyone else is served.
+void TestAccountServer::connectionFlood() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines.append(m); });
+    auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    bool flooding = true;
+    int reconnects = 0;
+    QSet<QTcpSocket *> settled; // connected or refused at least once
+    QObject owner;
+    const quint16 port = m_server->port();
+    for (int i = 0; i < 1000; ++i) {
+        auto *socket = new QTcpSocket(&owner);
+        auto reconnect = [&, socket] {
+            settled.insert(socket);
+            if (!flooding || ++reconnects > 50000)
+                return;
+            socket->abort();
+            socket->bind(host(2));
+            socket->connectToHost(QHostAddress::LocalHost, port);
+        };
+        connect(socket, &QTcpSocket::connected, &owner, [&, socket] { settled.insert(socket); });
+        connect(socket, &QTcpSocket::disconnected, &owner, reconnect, Qt::QueuedConnection);
+        connect(socket, &QTcpSocket::errorOccurred, &owner, reconnect, Qt::QueuedConnection);
+        socket->bind(host(2));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1000, 60000);
+
+    int answered = 0;
+    const int requests = 40;
+    for (int i = 0; i < requests; ++i) {
+        const QByteArray target = i % 4 == 0 ? loginTarget("alice", "right123") : QByteArray("/CheckConnect.html");
+        const QString expected = i % 4 == 0 ? QStringLiteral("okay") : QStringLiteral("网络已连接上");
+        if (word(target) == expected)
+            ++answered;
+    }
+    flooding = false;
+    m_server->flushRefusalLog();
+    qInstallMessageHandler(previous);
+    restoreHandler.dismiss();
+
+    QCOMPARE(answered, requests);
+    const QStringList refused = lines.filter(QStringLiteral("refused"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().startsWith(QStringLiteral("127.0.0.2 ")), qPrintable(refused.first()));
+    QVERIFY2(refused.first().contains(QStringLiteral("(too many connections from this address)")),
+             qPrintable(refused.first()));
+}
+
 QHostAddress TestAccountServer::host(int n) {
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
 }
@@ -307,7 +364,8 @@ void TestAccountServer::signInLimits_data() {
 
 void TestAccountServer::signInLimits() {
     QFETCH(QString, scenario);
-    QCOMPARE(start(sqliteUrl()), QString());
+    // The bursts below come over more connections than one address may otherwise hold.
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.maxConnectionsPerAddress = 200; }), QString());
     for (const char *name : {"alice", "bob", "team"})
         QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
     const QString okay = QStringLiteral("okay");
