@@ -1,6 +1,7 @@
 #include "accountserver.h"
 
 #include "httpconnection.h"
+#include "username.h"
 #include "userstore.h"
 
 #include <QDateTime>
@@ -25,7 +26,7 @@ qint64 wallClock() {
 
 // What the log shows of a user name: never raw bytes, never more than a line.
 QString shown(const QString &name) {
-    return QLatin1Char('"') + name.left(80) + QLatin1Char('"');
+    return QLatin1Char('"') + Username::escaped(name.left(80)) + QLatin1Char('"');
 }
 
 } // namespace

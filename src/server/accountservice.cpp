@@ -1,5 +1,6 @@
 #include "accountservice.h"
 
+#include "username.h"
 #include "userstore.h"
 
 #include <QLoggingCategory>
@@ -130,23 +131,29 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
 
 AccountService::Register AccountService::registerUser(const QString &typedName, const QString &typedPassword,
                                                       const QString &qq) {
-    const std::optional<QString> name = storedName(typedName);
-    if (!name)
+    const std::optional<QString> name = Username::prepare(typedName);
+    if (!name || name->size() > m_settings.maxNameLength)
         return Register::BadName;
     if (!registrationPasswordAccepted(typedPassword))
         return Register::BadPasswordLength;
     UserStore *users = store(nullptr);
     if (!users)
         return Register::Failed;
+    const QString key = Username::key(*name);
     bool failed = false;
     if (users->passwordHash(*name, &failed))
         return Register::NameTaken;
     if (failed)
         return Register::Failed;
+    const std::optional<bool> keyTaken = users->keyTaken(key);
+    if (!keyTaken)
+        return Register::Failed;
+    if (*keyTaken)
+        return Register::NameTaken;
     const QByteArray hash = m_hasher.hash(typedPassword.normalized(QString::NormalizationForm_C));
     if (hash.isEmpty())
         return Register::Failed;
-    switch (users->insert(*name, hash, qq.left(32))) {
+    switch (users->insert(*name, key, hash, qq.left(32))) {
     case UserStore::Insert::Added:
         return Register::Added;
     case UserStore::Insert::Existed:

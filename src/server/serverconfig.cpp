@@ -175,22 +175,23 @@ QString ServerConfig::parse(const QStringList &arguments) {
 }
 
 QString ServerConfig::usageText() {
-    return QStringLiteral("Usage:\n"
-                          "  pagora-server --database sqlite:PATH|postgresql://USER:PASSWORD@HOST:PORT/DB [options]\n"
-                          "  pagora-server user list|delete NAME|set-password NAME --database ... [--config FILE]\n"
-                          "Options (also as `key = value` lines in --config FILE):\n"
-                          "  --listen HOST:PORT        address to listen on (default 127.0.0.1:8080)\n"
-                          "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"
-                          "  --usage TEXT              reply of Show_UsageCode.asp\n"
-                          "  --argon2-ops N --argon2-mem KIB  Argon2id cost (default: libsodium's interactive)\n"
-                          "  --login-failures N        free failed sign-ins of one name from one address (default 5;\n"
-                          "                            4N from one address, 20N of one name from 10 addresses);\n"
-                          "                            then each failure waits 1, 2, 4... minutes (at most 60)\n"
-                          "  --registrations N         registrations an hour per address (default 10)\n"
-                          "  --max-name-length N       longest user name (default 64)\n"
-                          "  --request-timeout MS      time to send a request, and idle time (default 10000)\n"
-                          "  --max-connections N       open connections at most (default 512)\n"
-                          "  --max-connections-per-address N  open connections from one address (default 32)\n"
-                          "  --max-head-bytes N        largest request head (default 8192)\n"
-                          "  --threads N               hashing threads (default: one per processor)\n");
+    return QStringLiteral(
+        "Usage:\n"
+        "  pagora-server --database sqlite:PATH|postgresql://USER:PASSWORD@HOST:PORT/DB [options]\n"
+        "  pagora-server user list|delete [--] NAME|set-password [--] NAME --database ... [--config FILE]\n"
+        "Options (also as `key = value` lines in --config FILE):\n"
+        "  --listen HOST:PORT        address to listen on (default 127.0.0.1:8080)\n"
+        "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"
+        "  --usage TEXT              reply of Show_UsageCode.asp\n"
+        "  --argon2-ops N --argon2-mem KIB  Argon2id cost (default: libsodium's interactive)\n"
+        "  --login-failures N        free failed sign-ins of one name from one address (default 5;\n"
+        "                            4N from one address, 20N of one name from 10 addresses);\n"
+        "                            then each failure waits 1, 2, 4... minutes (at most 60)\n"
+        "  --registrations N         registrations an hour per address (default 10)\n"
+        "  --max-name-length N       longest user name (default 64)\n"
+        "  --request-timeout MS      time to send a request, and idle time (default 10000)\n"
+        "  --max-connections N       open connections at most (default 512)\n"
+        "  --max-connections-per-address N  open connections from one address (default 32)\n"
+        "  --max-head-bytes N        largest request head (default 8192)\n"
+        "  --threads N               hashing threads (default: one per processor)\n");
 }

@@ -1,7 +1,10 @@
 #include "userstore.h"
 
+#include "username.h"
+
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -137,11 +140,20 @@ QString UserStore::migrate() {
                         "last_at BIGINT NOT NULL DEFAULT 0, blocked_until BIGINT NOT NULL DEFAULT 0, "
                         "PRIMARY KEY (scope, key))"),
          QStringLiteral("CREATE INDEX pagora_limits_name ON pagora_limits (name)")},
+        // Names are unique ignoring case. Names stored before keep signing in as they are;
+        // where two of them differ only in case, the older one holds the key (see fillNameKeys).
+        {QStringLiteral("ALTER TABLE users ADD COLUMN name_key TEXT"),
+         QStringLiteral("CREATE UNIQUE INDEX users_name_key ON users (name_key)")},
     };
     for (int step = version; step < schemaVersion; ++step) {
         for (const QString &statement : steps.at(step)) {
             if (!q.exec(statement))
                 return fail(QStringLiteral("cannot upgrade the schema to version %1").arg(step + 1));
+        }
+        if (step + 1 == 3 && !fillNameKeys()) {
+            const QString reason = m_lastError;
+            db.rollback();
+            return reason;
         }
     }
     if (version < schemaVersion) {
@@ -165,6 +177,45 @@ bool UserStore::ping() {
     return true;
 }
 
+bool UserStore::fillNameKeys() {
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM users ORDER BY created_at, name"))) {
+        failure(QStringLiteral("cannot upgrade the schema to version 3"), q.lastError().text());
+        return false;
+    }
+    QStringList names;
+    while (q.next())
+        names.append(q.value(0).toString());
+    QSet<QString> taken;
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE users SET name_key = ? WHERE name = ?"));
+    for (const QString &name : std::as_const(names)) {
+        const QString key = Username::key(name);
+        if (taken.contains(key))
+            continue; // a younger name that differs only in case: it keeps no key
+        taken.insert(key);
+        update.addBindValue(key);
+        update.addBindValue(name);
+        if (!update.exec()) {
+            failure(QStringLiteral("cannot upgrade the schema to version 3"), update.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<bool> UserStore::keyTaken(const QString &key) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM users WHERE name_key = ?"));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        failure(QStringLiteral("cannot read a user"), q.lastError().text());
+        return std::nullopt;
+    }
+    return q.next();
+}
+
 std::optional<QByteArray> UserStore::passwordHash(const QString &name, bool *failed) {
     if (failed)
         *failed = false;
@@ -182,20 +233,23 @@ std::optional<QByteArray> UserStore::passwordHash(const QString &name, bool *fai
     return q.value(0).toString().toLatin1();
 }
 
-UserStore::Insert UserStore::insert(const QString &name, const QByteArray &hash, const QString &qq) {
+UserStore::Insert UserStore::insert(const QString &name, const QString &key, const QByteArray &hash,
+                                    const QString &qq) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(QStringLiteral("INSERT INTO users (name, password_hash, qq, created_at) VALUES (?, ?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO users (name, password_hash, qq, created_at, name_key) VALUES (?, ?, COALESCE(?, ''), ?, ?)"));
     q.addBindValue(name);
     q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(qq);
     q.addBindValue(QDateTime::currentSecsSinceEpoch());
+    q.addBindValue(key);
     if (q.exec())
         return Insert::Added;
     // The primary key refused it (another server may have added the name a moment ago), or
     // the database failed: only a second look tells which, the same way on every driver.
     const QString reason = q.lastError().text();
     bool lookupFailed = false;
-    if (passwordHash(name, &lookupFailed))
+    if (passwordHash(name, &lookupFailed) || keyTaken(key).value_or(false))
         return Insert::Existed;
     failure(QStringLiteral("cannot add a user"), reason);
     return Insert::Failed;

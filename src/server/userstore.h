@@ -13,7 +13,7 @@
 // One store is one connection and belongs to the thread that opened it.
 class UserStore {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     struct Location {
         QString driver; // QSQLITE or QPSQL
@@ -40,7 +40,10 @@ public:
 
     // nullopt: no such user. `failed` is set when the database could not be asked.
     std::optional<QByteArray> passwordHash(const QString &name, bool *failed = nullptr);
-    Insert insert(const QString &name, const QByteArray &hash, const QString &qq);
+    // `key` (Username::key) must be new as well: the database refuses a second one.
+    Insert insert(const QString &name, const QString &key, const QByteArray &hash, const QString &qq);
+    // Whether a user holds this key. nullopt: the database could not be asked.
+    std::optional<bool> keyTaken(const QString &key);
     bool setPasswordHash(const QString &name, const QByteArray &hash);
     // False when there was no such user or the database failed (see lastError()).
     bool remove(const QString &name);
@@ -67,6 +70,7 @@ public:
 
 private:
     QString migrate();
+    bool fillNameKeys();
     QString failure(const QString &what, const QString &detail);
 
     struct LimitRow {

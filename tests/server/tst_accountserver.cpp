@@ -46,6 +46,10 @@ private slots:
     void hostileRequests_data();
     void hostileRequests();
     void rehashWhenCostChanges();
+    void registrationNames_data();
+    void registrationNames();
+    void namesStoredBeforeKeepSigningIn();
+    void administratorNames();
     void databaseOutage();
     void connectionFlood();
     void signInLimits_data();
@@ -139,7 +143,7 @@ void TestAccountServer::protocol() {
     QCOMPARE(health.status, 200);
     QCOMPARE(health.text(), QStringLiteral("ok"));
 
-    const QString name = QStringLiteral(" 张三 & 李=四+#五 ");
+    const QString name = QStringLiteral("张三 & 李=四+#五");
     QCOMPARE(word(registerTarget(name, QStringLiteral("密码123456"))), QStringLiteral("added"));
     QCOMPARE(word(registerTarget(name, QStringLiteral("other123"))), QStringLiteral("username existed"));
     QCOMPARE(word(registerTarget(QStringLiteral("x"), QStringLiteral("12345"))),
@@ -148,12 +152,14 @@ void TestAccountServer::protocol() {
              QStringLiteral("null password length"));
     QCOMPARE(word(loginTarget(name, QStringLiteral("密码123456"))), QStringLiteral("okay"));
     QCOMPARE(word(loginTarget(name, QStringLiteral("密码12345"))), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget(name.trimmed(), QStringLiteral("密码123456"))), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget(QLatin1Char(' ') + name, QStringLiteral("密码123456"))), QStringLiteral("no"));
     QCOMPARE(word(loginTarget(QStringLiteral("nobody"), QStringLiteral("密码123456"))), QStringLiteral("no"));
 
-    // Names are unique as typed (case counts), after NFC: "é" typed two ways is one name.
+    // Names are unique whatever their case, after NFC: "é" typed two ways is one name. Sign-in
+    // takes the name as stored.
     QCOMPARE(word(registerTarget(QStringLiteral("Alice"), QStringLiteral("123456"))), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget(QStringLiteral("alice"), QStringLiteral("abcdef"))), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget(QStringLiteral("alice"), QStringLiteral("abcdef"))),
+             QStringLiteral("username existed"));
     QCOMPARE(word(loginTarget(QStringLiteral("alice"), QStringLiteral("123456"))), QStringLiteral("no"));
     QCOMPARE(word(registerTarget(QStringLiteral("Ren\u00e9"), QStringLiteral("123456"))), QStringLiteral("added"));
     QCOMPARE(word(registerTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))),
@@ -192,6 +198,8 @@ void TestAccountServer::hostileRequests_data() {
     QTest::newRow("no fields") << "GET /login.asp" + end << 200 << "no";
     QTest::newRow("registration, unreadable name")
         << "GET /reg.asp?username=%FF%FE&password=123456" + end << 200 << "invalid username";
+    QTest::newRow("registration without qq")
+        << "GET /reg.asp?username=newcomer&password=123456" + end << 200 << "added";
     QTest::newRow("registration, empty name")
         << "GET /reg.asp?username=&password=123456" + end << 200 << "invalid username";
     QTest::newRow("HEAD does not sign in") << "HEAD " + loginTarget("known", "123456") + end << 405 << "";
@@ -244,6 +252,126 @@ void TestAccountServer::rehashWhenCostChanges() {
     QVERIFY(
         !PasswordHasher(PasswordHasher::minimumOpsLimit() + 1, PasswordHasher::minimumMemLimit()).needsRehash(after));
     QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
+}
+
+// New names follow the PRECIS username profile; look-alikes of a name are that name.
+void TestAccountServer::registrationNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("signInAs"); // the name that then signs in, when added
+    const QString added = QStringLiteral("added");
+    const QString invalid = QStringLiteral("invalid username");
+    const QString taken = QStringLiteral("username existed");
+    // "alice" exists in every row.
+    QTest::newRow("plain") << "bob" << added << "bob";
+    QTest::newRow("Chinese with a space inside") << "老 用户" << added << "老 用户";
+    QTest::newRow("ASCII punctuation") << "a.b-c_d@e+f" << added << "a.b-c_d@e+f";
+    QTest::newRow("leading space") << " alice" << invalid << "";
+    QTest::newRow("trailing space") << "bob " << invalid << "";
+    QTest::newRow("two spaces") << "bo  b" << invalid << "";
+    QTest::newRow("no-break space") << "bo\u00a0b" << invalid << "";
+    QTest::newRow("zero-width space U+200B") << "alice\u200b" << invalid << "";
+    QTest::newRow("right-to-left override U+202E") << "\u202ebob" << invalid << "";
+    QTest::newRow("next line U+0085") << "bo\u0085b" << invalid << "";
+    QTest::newRow("tab") << "bo\tb" << invalid << "";
+    QTest::newRow("ligature (compatibility form)") << "\ufb01sh" << invalid << "";
+    QTest::newRow("Roman numeral (letter number)") << "bob\u2163" << invalid << "";
+    QTest::newRow("emoji") << "bob\U0001F600" << invalid << "";
+    QTest::newRow("full-width alice is alice") << "ａｌｉｃｅ" << taken << "";
+    QTest::newRow("full-width bob is stored as bob") << "ｂｏｂ" << added << "bob";
+    QTest::newRow("half-width katakana") << "ｶﾀｶﾅ" << added << "カタカナ";
+    QTest::newRow("ideographic space becomes a space") << "老\u3000用户" << added << "老 用户";
+    QTest::newRow("case differs") << "ALICE" << taken << "";
+    QTest::newRow("German sharp s folds") << "Stra\u00dfe" << added << "Stra\u00dfe";
+    QTest::newRow("decomposed accent") << "Rene\u0301" << added << "Ren\u00e9";
+}
+
+void TestAccountServer::registrationNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, reply);
+    QFETCH(QString, signInAs);
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget(typed, "pass1234")), reply);
+    if (!signInAs.isEmpty())
+        QCOMPARE(word(loginTarget(signInAs, "pass1234")), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+}
+
+// Accounts made before names were case-folded keep signing in, even two that differ only in
+// case; the older of them holds the name, so no third spelling can be registered.
+void TestAccountServer::namesStoredBeforeKeepSigningIn() {
+    const QByteArray hash =
+        PasswordHasher(PasswordHasher::minimumOpsLimit(), PasswordHasher::minimumMemLimit()).hash("old12345");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("users.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE pagora_schema (version INTEGER NOT NULL)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO pagora_schema (version) VALUES (1)")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE users (name TEXT PRIMARY KEY, password_hash TEXT NOT NULL, "
+                                      "qq TEXT NOT NULL DEFAULT '', created_at BIGINT NOT NULL)")));
+        int at = 1;
+        for (const QString &name : {QStringLiteral("Alice"), QStringLiteral("alice"), QStringLiteral(" bob")}) {
+            q.prepare(QStringLiteral("INSERT INTO users VALUES (?, ?, '', ?)"));
+            q.addBindValue(name);
+            q.addBindValue(QString::fromLatin1(hash));
+            q.addBindValue(at++);
+            QVERIFY(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    QCOMPARE(start(sqliteUrl()), QString());
+    for (const char *name : {"Alice", "alice", " bob"})
+        QCOMPARE(word(loginTarget(name, "old12345")), QStringLiteral("okay"));
+    QCOMPARE(word(registerTarget("ALICE", "new12345")), QStringLiteral("username existed"));
+    QCOMPARE(word(registerTarget("bob", "new12345")), QStringLiteral("added"));
+}
+
+namespace {
+
+int runTool(const QStringList &arguments, const QString &database, QString *output) {
+    QProcess tool;
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               QStringList{QStringLiteral("user")} + arguments + QStringList{QStringLiteral("--database"), database});
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(60000))
+        return -1;
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput());
+    return tool.exitCode();
+}
+
+} // namespace
+
+// The user commands take any stored name after "--", and list names without letting one of
+// them reverse or hide the terminal's text.
+void TestAccountServer::administratorNames() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(word(registerTarget("--evil", "right123")), QStringLiteral("added"));
+    {
+        UserStore store(sqliteUrl(), QStringLiteral("older"));
+        QCOMPARE(store.open(), QString());
+        // As an older server stored it.
+        QCOMPARE(
+            store.insert(QStringLiteral("evil\u202etxt.exe"), QStringLiteral("evil\u202etxt.exe"), "hash", QString()),
+            UserStore::Insert::Added);
+    }
+    QString output;
+    QCOMPARE(runTool({QStringLiteral("list")}, sqliteUrl(), &output), 0);
+    QCOMPARE(output, QStringLiteral("--evil\nevil\\u{202E}txt.exe\n"));
+    QVERIFY(runTool({QStringLiteral("delete"), QStringLiteral("--evil")}, sqliteUrl(), nullptr) != 0);
+    QCOMPARE(runTool({QStringLiteral("delete"), QStringLiteral("--"), QStringLiteral("--evil")}, sqliteUrl(), &output),
+             0);
+    QCOMPARE(output, QStringLiteral("deleted --evil\n"));
+    QCOMPARE(word(loginTarget("--evil", "right123")), QStringLiteral("no"));
+    QCOMPARE(runTool({QStringLiteral("delete"), QStringLiteral("--"), QStringLiteral("evil\u202etxt.exe")}, sqliteUrl(),
+                     nullptr),
+             0);
+    QCOMPARE(runTool({QStringLiteral("list")}, sqliteUrl(), &output), 0);
+    QCOMPARE(output, QString());
 }
 
 // PostgreSQL stops and starts under a running server: while it is away, requests fail at once
