@@ -2,6 +2,7 @@
 #include "rawclient.h"
 #include "userstore.h"
 
+#include <QLocale>
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
@@ -138,6 +139,9 @@ void TestAccountServer::protocol() {
     QCOMPARE(check.text(), QStringLiteral("网络已连接上"));
     QCOMPARE(check.header("Content-Type"), QByteArray("text/plain; charset=GB18030"));
     QCOMPARE(check.header("Content-Length").toInt(), check.body.size());
+    const QDateTime sent = QLocale::c().toDateTime(QString::fromLatin1(check.header("Date")),
+                                                   QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    QVERIFY2(sent.isValid(), check.header("Date").constData());
     QCOMPARE(word("/Show_UsageCode.asp"), QStringLiteral("欢迎使用"));
     const RawClient::Reply health = ask("/healthz");
     QCOMPARE(health.status, 200);
