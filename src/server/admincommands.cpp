@@ -103,3 +103,32 @@ int runUserCommand(const QStringList &arguments) {
     out << "password changed for " << Username::escaped(name) << '\n';
     return 0;
 }
+
+int runBackupCommand(const QStringList &arguments) {
+    QStringList rest = arguments;
+    const qsizetype marker = rest.indexOf(QStringLiteral("--"));
+    QString destination;
+    if (marker >= 0 && marker + 1 < rest.size()) {
+        destination = rest.at(marker + 1);
+        rest.remove(marker, 2);
+    } else if (marker < 0 && !rest.isEmpty() && !rest.first().startsWith(QLatin1String("--"))) {
+        destination = rest.takeFirst();
+    } else {
+        return fail(QStringLiteral("backup needs the file to write"));
+    }
+    ServerConfig config;
+    const QString error = config.parse(rest);
+    if (!error.isEmpty())
+        return fail(error);
+    UserStore store(config.account.databaseUrl, QStringLiteral("pagora-backup"));
+    if (UserStore::parseLocation(config.account.databaseUrl).driver != QLatin1String("QSQLITE"))
+        return fail(QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump"));
+    const QString openError = store.open();
+    if (!openError.isEmpty())
+        return fail(openError);
+    const QString backupError = store.backupTo(destination);
+    if (!backupError.isEmpty())
+        return fail(backupError);
+    QTextStream(stdout) << "copied to " << destination << '\n';
+    return 0;
+}

@@ -179,6 +179,7 @@ QString ServerConfig::usageText() {
         "Usage:\n"
         "  pagora-server --database sqlite:PATH|postgresql://USER:PASSWORD@HOST:PORT/DB [options]\n"
         "  pagora-server user list|delete [--] NAME|set-password [--] NAME --database ... [--config FILE]\n"
+        "  pagora-server backup DEST --database sqlite:PATH   (PostgreSQL: use pg_dump)\n"
         "Options (also as `key = value` lines in --config FILE):\n"
         "  --listen HOST:PORT        address to listen on (default 127.0.0.1:8080)\n"
         "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"

@@ -3,6 +3,7 @@
 #include "username.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
@@ -165,6 +166,28 @@ QString UserStore::migrate() {
     if (!db.commit())
         return failure(QStringLiteral("cannot commit the schema"), db.lastError().text());
     m_lastError.clear();
+    return QString();
+}
+
+QString UserStore::backupTo(const QString &destination) {
+    if (m_location.driver != QLatin1String("QSQLITE"))
+        return QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump");
+    if (QFileInfo::exists(destination))
+        return QStringLiteral("%1 exists already").arg(destination);
+    const QString partial = destination + QStringLiteral(".part");
+    QFile::remove(partial);
+    // VACUUM INTO reads one snapshot of the database, WAL included, while others go on writing.
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(partial);
+    if (!q.exec()) {
+        QFile::remove(partial);
+        return failure(QStringLiteral("cannot copy to %1").arg(destination), q.lastError().text());
+    }
+    if (!QFile::rename(partial, destination)) {
+        QFile::remove(partial);
+        return QStringLiteral("cannot rename %1 to %2").arg(partial, destination);
+    }
     return QString();
 }
 

@@ -60,6 +60,10 @@ public:
     // Drops what the limits no longer need; false when the database failed.
     bool forgetOldLimits(const Throttle::Policy &policy, qint64 now);
 
+    // A consistent copy of a live SQLite database into the new file `destination` (written
+    // beside it first, then renamed). Empty text on success.
+    QString backupTo(const QString &destination);
+
     // True when the database answers a query now.
     bool ping();
     // How many operations have failed on this connection: a change makes it suspect.

@@ -2,6 +2,7 @@
 #include "rawclient.h"
 #include "userstore.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
@@ -51,6 +52,7 @@ private slots:
     void registrationNames();
     void namesStoredBeforeKeepSigningIn();
     void administratorNames();
+    void backupOfLiveDatabase();
     void databaseOutage();
     void connectionFlood();
     void signInLimits_data();
@@ -376,6 +378,38 @@ void TestAccountServer::administratorNames() {
              0);
     QCOMPARE(runTool({QStringLiteral("list")}, sqliteUrl(), &output), 0);
     QCOMPARE(output, QString());
+}
+
+// A copy taken while the server runs (its latest writes still in the WAL file) holds every
+// account and signs them in.
+void TestAccountServer::backupOfLiveDatabase() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    for (const char *name : {"alice", "bob", "carol"})
+        QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("users.db-wal"))).size() > 0);
+
+    const QString copy = m_dir->filePath(QStringLiteral("copy.db"));
+    QProcess tool;
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), copy, QStringLiteral("--database"), sqliteUrl()});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    // A second copy does not overwrite the first; PostgreSQL has its own tool.
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), copy, QStringLiteral("--database"), sqliteUrl()});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY(tool.exitCode() != 0);
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), m_dir->filePath(QStringLiteral("pg.db")), QStringLiteral("--database"),
+                QStringLiteral("postgresql://u@127.0.0.1:1/db")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY(tool.exitCode() != 0);
+    QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("pg_dump")));
+
+    auto live = std::move(m_server);
+    QCOMPARE(start(QStringLiteral("sqlite:") + copy), QString());
+    for (const char *name : {"alice", "bob", "carol"})
+        QCOMPARE(word(loginTarget(name, "right123")), QStringLiteral("okay"));
 }
 
 // PostgreSQL stops and starts under a running server: while it is away, requests fail at once
