@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -15,10 +16,43 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 Q_LOGGING_CATEGORY(lcServer, "pagora.server", QtInfoMsg)
 
 namespace {
+
+// Whether the PEM private key belongs to the PEM certificate: with a key of another
+// certificate the server would start, and every handshake would fail.
+bool keyMatchesCertificate(const QByteArray &certificatePem, const QByteArray &keyPem) {
+    BIO *certBio = BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size()));
+    BIO *keyBio = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
+    X509 *certificate = certBio ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr;
+    EVP_PKEY *key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+    const bool matches = certificate && key && X509_check_private_key(certificate, key) == 1;
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    BIO_free(keyBio);
+    BIO_free(certBio);
+    ERR_clear_error();
+    return matches;
+}
+
+// The "intermediate" configuration: TLS 1.2 with forward-secret AEAD suites only, and TLS 1.3.
+QList<QSslCipher> intermediateCiphers() {
+    QList<QSslCipher> ciphers;
+    for (const char *name :
+         {"TLS_AES_128_GCM_SHA256", "TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256",
+          "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES256-GCM-SHA384",
+          "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305"}) {
+        const QSslCipher cipher(QString::fromLatin1(name));
+        if (!cipher.isNull())
+            ciphers.append(cipher);
+    }
+    return ciphers;
+}
 
 qint64 wallClock() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -62,7 +96,8 @@ QString AccountServer::loadTls(QTcpServer *&listener) {
     QFile certFile(m_config.tlsCert);
     if (!certFile.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read the certificate %1: %2").arg(m_config.tlsCert, certFile.errorString());
-    const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&certFile, QSsl::Pem);
+    const QByteArray certBytes = certFile.readAll();
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certBytes, QSsl::Pem);
     if (chain.isEmpty() || chain.first().isNull())
         return QStringLiteral("the certificate %1 holds no PEM certificate").arg(m_config.tlsCert);
     QFile keyFile(m_config.tlsKey);
@@ -74,7 +109,12 @@ QString AccountServer::loadTls(QTcpServer *&listener) {
         key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
     if (key.isNull())
         return QStringLiteral("the key %1 is not an unencrypted PEM RSA or EC key").arg(m_config.tlsKey);
+    if (!keyMatchesCertificate(certBytes, keyBytes))
+        return QStringLiteral("the key %1 does not belong to the certificate %2")
+            .arg(m_config.tlsKey, m_config.tlsCert);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setCiphers(intermediateCiphers());
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -82,6 +122,10 @@ QString AccountServer::loadTls(QTcpServer *&listener) {
     server->setSslConfiguration(tls);
     // A client that never ends its handshake is cut off like one that never ends its request.
     server->setHandshakeTimeout(m_config.requestTimeoutMs);
+    // Failed handshakes (old clients, scanners) are counted like other refusals, not logged one by one.
+    connect(server, &QSslServer::errorOccurred, this, [this](QSslSocket *socket, QAbstractSocket::SocketError) {
+        noteRefusal(HttpConnection::addressOf(socket), QStringLiteral("TLS handshake failed"));
+    });
     listener = server;
     return QString();
 }

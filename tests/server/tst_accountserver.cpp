@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -782,28 +783,61 @@ void TestAccountServer::tlsExchange() {
     QVERIFY(cert.open(QIODevice::ReadOnly));
     QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
     trust.setCaCertificates(QSslCertificate::fromDevice(&cert, QSsl::Pem));
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines.append(m); });
+    auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
 
-    QSslSocket socket;
-    socket.setSslConfiguration(trust);
-    QByteArray received;
-    QList<QSslError> errors;
-    QEventLoop loop;
-    connect(&socket, &QSslSocket::readyRead, &loop, [&] { received += socket.readAll(); });
-    connect(&socket, &QSslSocket::sslErrors, &loop, [&](const QList<QSslError> &e) { errors += e; });
-    connect(&socket, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
-    connect(&socket, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("localhost"));
-    socket.write(get("/CheckConnect.html"));
-    loop.exec();
-    received += socket.readAll();
-    QCOMPARE(errors, QList<QSslError>());
-    const RawClient::Reply reply = RawClient::parse(received);
-    QCOMPARE(reply.status, 200);
-    QCOMPARE(reply.text(), QStringLiteral("网络已连接上"));
+    // The reply text, or empty when the handshake failed.
+    auto fetch = [this](const QSslConfiguration &configuration) {
+        QSslSocket socket;
+        socket.setSslConfiguration(configuration);
+        QByteArray received;
+        QList<QSslError> errors;
+        QEventLoop loop;
+        connect(&socket, &QSslSocket::readyRead, &loop, [&] { received += socket.readAll(); });
+        connect(&socket, &QSslSocket::sslErrors, &loop, [&](const QList<QSslError> &e) { errors += e; });
+        connect(&socket, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
+        connect(&socket, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("localhost"));
+        socket.write(get("/CheckConnect.html"));
+        loop.exec();
+        received += socket.readAll();
+        return errors.isEmpty() ? RawClient::parse(received).text() : QString();
+    };
+    const QString connected = QStringLiteral("网络已连接上");
+    QCOMPARE(fetch(trust), connected);
+
+    // TLS 1.2 only with forward-secret AEAD suites; older protocols and CBC suites are refused.
+    QSslConfiguration tls12 = trust;
+    tls12.setProtocol(QSsl::TlsV1_2);
+    tls12.setCiphers({QSslCipher(QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256"))});
+    QCOMPARE(fetch(tls12), connected);
+    QSslConfiguration cbc = trust;
+    cbc.setProtocol(QSsl::TlsV1_2);
+    cbc.setCiphers({QSslCipher(QStringLiteral("ECDHE-ECDSA-AES128-SHA"))});
+    QCOMPARE(fetch(cbc), QString());
 
     // A client that speaks plain HTTP to it gets no reply.
     QCOMPARE(exchange(m_server->port(), get("/CheckConnect.html"), 10000).status, 0);
+
+    // Failed handshakes are counted, in one line per address.
+    m_server->flushRefusalLog();
+    qInstallMessageHandler(previous);
+    restoreHandler.dismiss();
+    const QStringList refused = lines.filter(QStringLiteral("refused"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().contains(QStringLiteral("(TLS handshake failed)")), qPrintable(refused.first()));
+
+    // A key that belongs to another certificate is a start-up error.
+    m_server.reset();
+    const QString error = start(sqliteUrl(), [&data](ServerConfig &c) {
+        c.tlsCert = data + QStringLiteral("/tls-cert.pem");
+        c.tlsKey = data + QStringLiteral("/other-key.pem");
+    });
+    QVERIFY2(error.contains(QStringLiteral("does not belong to the certificate")), qPrintable(error));
 }
 
 #include "tst_accountserver.moc"
