@@ -24,6 +24,8 @@ Q_LOGGING_CATEGORY(lcServer, "pagora.server", QtInfoMsg)
 
 namespace {
 
+const QList<double> latencyBuckets = {0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
+
 // Whether the PEM private key belongs to the PEM certificate: with a key of another
 // certificate the server would start, and every handshake would fail.
 bool keyMatchesCertificate(const QByteArray &certificatePem, const QByteArray &keyPem) {
@@ -190,6 +192,7 @@ void AccountServer::acceptConnections() {
         ++m_connectionsByAddress[address];
         connect(connection, &HttpConnection::requestReceived, this, &AccountServer::handle);
         connect(connection, &HttpConnection::closed, this, &AccountServer::connectionClosed);
+        connect(connection, &HttpConnection::replied, this, &AccountServer::countReply);
     }
 }
 
@@ -216,6 +219,8 @@ void AccountServer::handle(HttpConnection *connection, const ServerProtocol::Req
     const bool get = head.method == "GET";
     if (head.path == "/CheckConnect.html") {
         connection->reply(200, connectedReply(), keepAlive);
+    } else if (head.path == "/metrics" && m_config.metrics) {
+        connection->reply(200, metricsText(), keepAlive);
     } else if (head.path == "/healthz") {
         health(connection, keepAlive);
     } else if (head.path == "/Show_UsageCode.asp") {
@@ -272,7 +277,8 @@ void AccountServer::login(HttpConnection *connection, const QByteArray &query, b
         return;
     }
     ++m_inFlight;
-    reserveSignIn({QPointer<HttpConnection>(connection), *stored, *password, address, keepAlive});
+    reserveSignIn(
+        {QPointer<HttpConnection>(connection), *stored, *password, address, keepAlive, -1, m_elapsed.elapsed()});
 }
 
 void AccountServer::reserveSignIn(SignIn attempt) {
@@ -317,9 +323,11 @@ void AccountServer::reserveSignIn(SignIn attempt) {
 }
 
 void AccountServer::checkSignIn(SignIn attempt) {
+    ++m_hashing;
     QtConcurrent::run(&m_pool, [this, n = attempt.name, p = attempt.password] {
         return m_service.login(n, p);
     }).then(this, [this, attempt](AccountService::Login result) {
+        --m_hashing;
         Throttle::Outcome outcome = Throttle::Outcome::Abandoned;
         QString reply;
         switch (result) {
@@ -335,6 +343,7 @@ void AccountServer::checkSignIn(SignIn attempt) {
                                        << "refused: wrong name or password";
             break;
         case AccountService::Login::Failed:
+            ++m_databaseErrors;
             reply = QStringLiteral("server error");
             qCWarning(lcServer).noquote()
                 << attempt.address << "/login.asp" << shown(attempt.name) << "failed: database error";
@@ -356,6 +365,15 @@ void AccountServer::checkSignIn(SignIn attempt) {
 
 void AccountServer::finishSignIn(const SignIn &attempt, const QString &reply) {
     --m_inFlight;
+    const double seconds = double(m_elapsed.elapsed() - attempt.startedAt) / 1000.0;
+    if (m_signInLatency.isEmpty())
+        m_signInLatency.resize(latencyBuckets.size() + 1);
+    qsizetype bucket = 0;
+    while (bucket < latencyBuckets.size() && seconds > latencyBuckets.at(bucket))
+        ++bucket;
+    ++m_signInLatency[bucket];
+    m_signInSeconds += seconds;
+    ++m_signIns;
     if (attempt.target)
         attempt.target->reply(200, reply, attempt.keepAlive && !m_stopping);
     checkStopped();
@@ -380,6 +398,7 @@ void AccountServer::retryWaiting(const QString &address) {
 void AccountServer::noteRefusal(const QString &address, const QString &reason) {
     // A refused request costs a line only once a minute per address, with the count: an attack
     // must not be able to fill the disk through the log.
+    ++m_refused[reason];
     Refusals &refusals = m_refusals[address];
     if (refusals.counts.isEmpty())
         refusals.since = m_elapsed.elapsed();
@@ -430,6 +449,7 @@ void AccountServer::registerUser(HttpConnection *connection, const QByteArray &q
         }
         QString reply = QStringLiteral("server error");
         if (verdict == Throttle::Verdict::Failed) {
+            ++m_databaseErrors;
             qCWarning(lcServer).noquote() << address << "/reg.asp"
                                           << "failed: database error:" << answer.second;
         } else {
@@ -462,9 +482,11 @@ void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray
     }
     ++m_inFlight;
     QPointer<HttpConnection> target(connection);
+    ++m_hashing;
     QtConcurrent::run(&m_pool, [this, n = *name, p = *password, qq] {
         return m_service.registerUser(n, p, qq);
     }).then(this, [this, target, address, keepAlive, n = *name](AccountService::Register result) {
+        --m_hashing;
         --m_inFlight;
         QString reply;
         QString outcome;
@@ -486,6 +508,7 @@ void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray
             outcome = QStringLiteral("refused: name");
             break;
         case AccountService::Register::Failed:
+            ++m_databaseErrors;
             reply = QStringLiteral("server error");
             outcome = QStringLiteral("failed: database error");
             break;
@@ -496,6 +519,47 @@ void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray
             target->reply(200, reply, keepAlive);
         checkStopped();
     });
+}
+
+void AccountServer::countReply(const QByteArray &path, int status, const QString &text) {
+    static const QList<QByteArray> known = {
+        "/CheckConnect.html", "/Show_UsageCode.asp", "/login.asp", "/reg.asp", "/healthz", "/metrics"};
+    const QString shownPath = known.contains(path) ? QString::fromLatin1(path) : QStringLiteral("other");
+    // The reply word of the two account requests (a fixed set), otherwise the status.
+    const bool word = status == 200 && (path == "/login.asp" || path == "/reg.asp");
+    ++m_requests[{shownPath, word ? text : QString::number(status)}];
+}
+
+QString AccountServer::metricsText() const {
+    QString out;
+    auto line = [&out](const QString &text) { out += text + QLatin1Char('\n'); };
+    line(QStringLiteral("# HELP pagora_requests_total Requests answered, by path and outcome."));
+    line(QStringLiteral("# TYPE pagora_requests_total counter"));
+    for (auto it = m_requests.cbegin(); it != m_requests.cend(); ++it)
+        line(QStringLiteral("pagora_requests_total{path=\"%1\",outcome=\"%2\"} %3")
+                 .arg(it.key().first, it.key().second)
+                 .arg(it.value()));
+    line(QStringLiteral("# HELP pagora_signin_seconds Time from a sign-in request to its reply."));
+    line(QStringLiteral("# TYPE pagora_signin_seconds histogram"));
+    quint64 cumulative = 0;
+    for (qsizetype i = 0; i <= latencyBuckets.size(); ++i) {
+        cumulative += m_signInLatency.value(i);
+        const QString le = i < latencyBuckets.size() ? QString::number(latencyBuckets.at(i)) : QStringLiteral("+Inf");
+        line(QStringLiteral("pagora_signin_seconds_bucket{le=\"%1\"} %2").arg(le).arg(cumulative));
+    }
+    line(QStringLiteral("pagora_signin_seconds_sum %1").arg(m_signInSeconds));
+    line(QStringLiteral("pagora_signin_seconds_count %1").arg(m_signIns));
+    line(QStringLiteral("# HELP pagora_hashes_in_flight Password hashes being computed now."));
+    line(QStringLiteral("# TYPE pagora_hashes_in_flight gauge"));
+    line(QStringLiteral("pagora_hashes_in_flight %1").arg(m_hashing));
+    line(QStringLiteral("# HELP pagora_refused_total Requests and connections refused unchecked, by reason."));
+    line(QStringLiteral("# TYPE pagora_refused_total counter"));
+    for (auto it = m_refused.cbegin(); it != m_refused.cend(); ++it)
+        line(QStringLiteral("pagora_refused_total{reason=\"%1\"} %2").arg(it.key()).arg(it.value()));
+    line(QStringLiteral("# HELP pagora_database_errors_total Requests that failed on the database."));
+    line(QStringLiteral("# TYPE pagora_database_errors_total counter"));
+    line(QStringLiteral("pagora_database_errors_total %1").arg(m_databaseErrors));
+    return out;
 }
 
 void AccountServer::stop() {

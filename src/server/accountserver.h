@@ -56,6 +56,7 @@ private:
         QString address;
         bool keepAlive = false;
         qint64 waitingSince = -1; // on m_elapsed; -1: not waiting
+        qint64 startedAt = 0;     // on m_elapsed
     };
     void health(HttpConnection *connection, bool keepAlive);
     void login(HttpConnection *connection, const QByteArray &query, bool keepAlive);
@@ -65,6 +66,8 @@ private:
     void retryWaiting(const QString &address);
     void noteRefusal(const QString &address, const QString &reason);
     void forgetOldLimits();
+    void countReply(const QByteArray &path, int status, const QString &text);
+    QString metricsText() const;
     void registerUser(HttpConnection *connection, const QByteArray &query, bool keepAlive);
     void registerAllowed(HttpConnection *connection, const QByteArray &query, bool keepAlive);
     void connectionClosed(HttpConnection *connection);
@@ -84,6 +87,14 @@ private:
     };
     QHash<QString, Refusals> m_refusals;
     QTimer m_minuteTimer;
+    // For /metrics.
+    QMap<QPair<QString, QString>, quint64> m_requests; // (path, outcome)
+    QList<quint64> m_signInLatency;                    // per bucket of latencyBuckets, then +Inf
+    double m_signInSeconds = 0;
+    quint64 m_signIns = 0;
+    int m_hashing = 0;
+    QMap<QString, quint64> m_refused; // by reason
+    quint64 m_databaseErrors = 0;
     std::unique_ptr<QTcpServer> m_listener;
     QSet<HttpConnection *> m_connections;
     QHash<QString, int> m_connectionsByAddress;

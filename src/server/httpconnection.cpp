@@ -67,6 +67,7 @@ void HttpConnection::processBuffer() {
     m_busy = true;
     m_deadline.stop(); // our own work does not count against the client
     m_headOnly = parsed.head.method == "HEAD";
+    m_path = parsed.head.path;
     emit requestReceived(this, parsed.head);
 }
 
@@ -75,6 +76,8 @@ void HttpConnection::reply(int status, const QString &text, bool keepAlive) {
         return;
     keepAlive = keepAlive && !m_closing;
     m_socket->write(ServerProtocol::buildReply(status, text, m_headOnly, keepAlive));
+    emit replied(m_path, status, text);
+    m_path.clear();
     m_busy = false;
     if (!keepAlive) {
         m_closing = true;

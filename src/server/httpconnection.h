@@ -30,6 +30,8 @@ public:
 signals:
     void requestReceived(HttpConnection *connection, const ServerProtocol::RequestHead &head);
     void closed(HttpConnection *connection);
+    // Every reply, with the path of the request it answers (empty for a malformed one).
+    void replied(const QByteArray &path, int status, const QString &text);
 
 private:
     void readMore();
@@ -42,6 +44,7 @@ private:
     QTimer m_deadline;
     QByteArray m_buffer;
     QString m_peer;
+    QByteArray m_path;
     bool m_busy = false;
     bool m_headOnly = false;
     bool m_closing = false;

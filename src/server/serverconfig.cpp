@@ -101,6 +101,12 @@ QString ServerConfig::set(const QString &key, const QString &value) {
         return parseNumber(key, value, maxConnections, 1, 1000000);
     if (key == QLatin1String("max-connections-per-address"))
         return parseNumber(key, value, maxConnectionsPerAddress, 1, 1000000);
+    if (key == QLatin1String("metrics")) {
+        if (value != QLatin1String("yes") && value != QLatin1String("no"))
+            return QStringLiteral("metrics wants yes or no, got \"%1\"").arg(value);
+        metrics = value == QLatin1String("yes");
+        return QString();
+    }
     if (key == QLatin1String("threads"))
         return parseNumber(key, value, threads, 0, 1024);
     if (key == QLatin1String("max-head-bytes"))
@@ -154,6 +160,8 @@ QString ServerConfig::parse(const QStringList &arguments) {
         if (eq >= 0) {
             value = key.mid(eq + 1);
             key = key.left(eq);
+        } else if (key == QLatin1String("metrics")) {
+            value = QStringLiteral("yes"); // a switch on the command line
         } else {
             if (key != QLatin1String("config") && !valueKeys.contains(key))
                 return QStringLiteral("unknown option --%1").arg(key);

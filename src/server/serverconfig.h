@@ -23,6 +23,7 @@ struct ServerConfig {
     int maxConnections = 512;
     int maxConnectionsPerAddress = 32; // so that one address cannot hold every connection
     int threads = 0;                   // hashing threads; 0: one per processor
+    bool metrics = false;              // serve /metrics (Prometheus text) on the listen address
 
     // The command line without the program name: [--config FILE] [--listen HOST:PORT] ...
     // Options given on the command line win over the file. Empty text on success.

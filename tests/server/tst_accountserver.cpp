@@ -54,6 +54,7 @@ private slots:
     void namesStoredBeforeKeepSigningIn();
     void administratorNames();
     void backupOfLiveDatabase();
+    void metrics();
     void databaseOutage();
     void connectionFlood();
     void signInLimits_data();
@@ -411,6 +412,39 @@ void TestAccountServer::backupOfLiveDatabase() {
     QCOMPARE(start(QStringLiteral("sqlite:") + copy), QString());
     for (const char *name : {"alice", "bob", "carol"})
         QCOMPARE(word(loginTarget(name, "right123")), QStringLiteral("okay"));
+}
+
+// /metrics exists only when asked for, and counts what the server did.
+void TestAccountServer::metrics() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    QCOMPARE(ask("/metrics").status, 404);
+    ServerConfig parsed;
+    QCOMPARE(parsed.parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--metrics")}), QString());
+    QVERIFY(parsed.metrics);
+
+    QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.metrics = true; }), QString());
+    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("too many attempts"));
+    QCOMPARE(ask("/nothing").status, 404);
+    const RawClient::Reply reply = ask("/metrics");
+    QCOMPARE(reply.status, 200);
+    const QStringList lines = reply.text().split(QLatin1Char('\n'));
+    for (const char *expected : {
+             "pagora_requests_total{path=\"/reg.asp\",outcome=\"added\"} 1",
+             "pagora_requests_total{path=\"/login.asp\",outcome=\"okay\"} 1",
+             "pagora_requests_total{path=\"/login.asp\",outcome=\"no\"} 5",
+             "pagora_requests_total{path=\"/login.asp\",outcome=\"too many attempts\"} 1",
+             "pagora_requests_total{path=\"other\",outcome=\"404\"} 1",
+             "pagora_signin_seconds_bucket{le=\"+Inf\"} 7",
+             "pagora_signin_seconds_count 7",
+             "pagora_hashes_in_flight 0",
+             "pagora_refused_total{reason=\"too many attempts\"} 1",
+             "pagora_database_errors_total 0",
+         })
+        QVERIFY2(lines.contains(QString::fromUtf8(expected)), expected);
 }
 
 // PostgreSQL stops and starts under a running server: while it is away, requests fail at once
