@@ -111,7 +111,15 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
     if (!users)
         return Login::Failed;
     bool failed = false;
-    const std::optional<QByteArray> hash = users->passwordHash(*name, &failed);
+    QString account = *name;
+    std::optional<QByteArray> hash = users->passwordHash(account, &failed);
+    // A name registered in full-width letters is stored in ordinary ones: typed the same way
+    // again, it finds its account.
+    const std::optional<QString> prepared = hash || failed ? std::nullopt : Username::prepare(typedName);
+    if (prepared && *prepared != account) {
+        account = *prepared;
+        hash = users->passwordHash(account, &failed);
+    }
     if (failed)
         return Login::Failed;
     if (!hash) {
@@ -124,7 +132,7 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
         const QByteArray fresh = m_hasher.hash(password);
         // A failed rehash leaves the old, still valid hash: the sign-in stands.
         if (!fresh.isEmpty())
-            users->setPasswordHash(*name, fresh);
+            users->setPasswordHash(account, fresh);
     }
     return Login::SignedIn;
 }

@@ -301,8 +301,11 @@ void TestAccountServer::registrationNames() {
     QCOMPARE(start(sqliteUrl()), QString());
     QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
     QCOMPARE(word(registerTarget(typed, "pass1234")), reply);
-    if (!signInAs.isEmpty())
+    if (!signInAs.isEmpty()) {
         QCOMPARE(word(loginTarget(signInAs, "pass1234")), QStringLiteral("okay"));
+        // Typed again as at registration, it signs in as well.
+        QCOMPARE(word(loginTarget(typed, "pass1234")), QStringLiteral("okay"));
+    }
     QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
 }
 
