@@ -277,8 +277,10 @@ void AccountServer::login(HttpConnection *connection, const QByteArray &query, b
         return;
     }
     ++m_inFlight;
-    reserveSignIn(
-        {QPointer<HttpConnection>(connection), *stored, *password, address, keepAlive, -1, m_elapsed.elapsed()});
+    // Counted under the form a new account would store, so that typing a name in full-width
+    // letters does not open a second allowance for the same account.
+    reserveSignIn({QPointer<HttpConnection>(connection), *stored, *password, address, keepAlive, -1,
+                   m_elapsed.elapsed(), Username::prepare(*stored).value_or(*stored)});
 }
 
 void AccountServer::reserveSignIn(SignIn attempt) {
@@ -287,7 +289,7 @@ void AccountServer::reserveSignIn(SignIn attempt) {
         checkStopped();
         return;
     }
-    QtConcurrent::run(&m_limits, [this, n = attempt.name, a = attempt.address, now = m_clock()] {
+    QtConcurrent::run(&m_limits, [this, n = attempt.countedAs, a = attempt.address, now = m_clock()] {
         QString error;
         UserStore *store = m_service.store(&error);
         const Throttle::Verdict verdict = store ? store->reserveSignIn(m_policy, n, a, now) : Throttle::Verdict::Failed;
@@ -350,7 +352,7 @@ void AccountServer::checkSignIn(SignIn attempt) {
             break;
         }
         // The count is settled before the reply, so that the client's next attempt sees it.
-        QtConcurrent::run(&m_limits, [this, n = attempt.name, a = attempt.address, outcome, now = m_clock()] {
+        QtConcurrent::run(&m_limits, [this, n = attempt.countedAs, a = attempt.address, outcome, now = m_clock()] {
             UserStore *store = m_service.store(nullptr);
             return store && store->settleSignIn(m_policy, n, a, outcome, now);
         }).then(this, [this, attempt, reply](bool settled) {

@@ -57,6 +57,7 @@ private:
         bool keepAlive = false;
         qint64 waitingSince = -1; // on m_elapsed; -1: not waiting
         qint64 startedAt = 0;     // on m_elapsed
+        QString countedAs;        // the name the limits count it under
     };
     void health(HttpConnection *connection, bool keepAlive);
     void login(HttpConnection *connection, const QByteArray &query, bool keepAlive);

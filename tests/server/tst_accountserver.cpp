@@ -563,6 +563,7 @@ void TestAccountServer::signInLimits_data() {
     QTest::newRow("typos behind one address (NAT)") << "nat";
     QTest::newRow("shared account signing in at once") << "shared";
     QTest::newRow("delays grow") << "delays grow";
+    QTest::newRow("full-width spelling shares the allowance") << "full-width";
     QTest::newRow("guesses from many addresses slow the name down") << "many addresses";
 }
 
@@ -633,6 +634,12 @@ void TestAccountServer::signInLimits() {
         // Success starts the pair afresh.
         for (int i = 0; i < 5; ++i)
             QCOMPARE(word(loginTarget("alice", "wrong123")), no);
+    } else if (scenario == QLatin1String("full-width")) {
+        QCOMPARE(word(registerTarget("ｄａｖｅ", "right123")), QStringLiteral("added"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(word(loginTarget(i % 2 ? "dave" : "ｄａｖｅ", "wrong123")), no);
+        QCOMPARE(word(loginTarget("ｄａｖｅ", "right123")), throttled);
+        QCOMPARE(word(loginTarget("dave", "right123")), throttled);
     } else if (scenario == QLatin1String("many addresses")) {
         // 100 failures from 20 addresses (5 each, within their own allowance) close the name for a while.
         for (int from = 2; from < 22; ++from) {
