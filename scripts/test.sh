@@ -55,6 +55,10 @@ start_postgres() {
     fi
     trap '"${pg_run[@]}" "$pg_bin/pg_ctl" -D "$pgdir/data" -m fast stop >/dev/null 2>&1; rm -rf "$pgdir"' EXIT
     export PAGORA_TEST_POSTGRESQL="postgresql://pagora@127.0.0.1:$port/pagora_test"
+    # The outage test stops and starts the cluster under a running server.
+    export PAGORA_TEST_POSTGRESQL_STOP="${pg_run[*]} $pg_bin/pg_ctl -D $pgdir/data -m fast -w stop"
+    export PAGORA_TEST_POSTGRESQL_START="${pg_run[*]} $pg_bin/pg_ctl -D $pgdir/data -l $pgdir/server.log -w -t 60 \
+-o '-p $port -k $pgdir -c listen_addresses=127.0.0.1' start"
     echo "PostgreSQL: throwaway cluster on 127.0.0.1:$port for the server tests"
 }
 start_postgres

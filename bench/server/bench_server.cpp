@@ -153,7 +153,9 @@ int main(int argc, char *argv[]) {
                   QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("users.db")), QStringLiteral("--argon2-ops"),
                   QString::number(ops), QStringLiteral("--argon2-mem"), QString::number(memKib),
                   QStringLiteral("--login-failures"), QStringLiteral("0"), QStringLiteral("--registrations"),
-                  QStringLiteral("0"), QStringLiteral("--request-timeout"), QStringLiteral("600000")});
+                  QStringLiteral("0"), QStringLiteral("--request-timeout"), QStringLiteral("600000"),
+                  // Every client of the benchmark comes from loopback.
+                  QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")});
     QByteArray log;
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     for (int i = 0; i < 300 && !listening.match(QString::fromUtf8(log)).hasMatch(); ++i) {

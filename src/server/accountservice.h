@@ -3,6 +3,8 @@
 #include "passwordhasher.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QString>
 #include <QThreadStorage>
 #include <memory>
@@ -42,13 +44,31 @@ public:
 
     QString lastError() const;
 
-private:
+    // The calling thread's connection, opened on first use; nullptr (and the reason) when the
+    // database cannot be opened now. A connection that failed, or idled, is checked first and
+    // opened afresh when it no longer answers; while the database stays away, new attempts
+    // wait for a short back-off (at most a second) and fail at once in the meantime.
     UserStore *store(QString *error);
+
+private:
+    struct Local {
+        std::shared_ptr<UserStore> store;
+        quint64 generation = 0;   // m_generation when last known good
+        quint64 failuresSeen = 0; // store->failures() then
+        qint64 lastUsedMs = 0;
+    };
+    UserStore *reopen(Local &local, qint64 now, QString *error);
 
     Settings m_settings;
     PasswordHasher m_hasher;
     QByteArray m_decoyHash; // verified against for unknown names, so they take as long as known ones
-    QThreadStorage<std::shared_ptr<UserStore>> m_stores;
+    QThreadStorage<std::shared_ptr<Local>> m_stores;
+    QAtomicInteger<quint64> m_generation; // moves on when a connection is found broken
+    QElapsedTimer m_clock;
+    QMutex m_outageLock; // guards the three below
+    qint64 m_retryAtMs = 0;
+    qint64 m_backoffMs = 0;
+    QString m_outage; // the cause, while the database is away
     static QAtomicInteger<quint64> s_instances;
     quint64 m_instance;
 };

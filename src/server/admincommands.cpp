@@ -2,6 +2,7 @@
 
 #include "passwordhasher.h"
 #include "serverconfig.h"
+#include "username.h"
 #include "userstore.h"
 
 #include <QTextStream>
@@ -46,9 +47,18 @@ int runUserCommand(const QStringList &arguments) {
     QStringList rest = arguments.mid(1);
     QString name;
     if (command == QLatin1String("delete") || command == QLatin1String("set-password")) {
-        if (rest.isEmpty() || rest.first().startsWith(QLatin1String("--")))
-            return fail(QStringLiteral("user %1 needs a user name").arg(command));
-        name = rest.takeFirst().normalized(QString::NormalizationForm_C);
+        // After "--" the next word is the name even when it looks like an option ("--evil").
+        const qsizetype marker = rest.indexOf(QStringLiteral("--"));
+        if (marker >= 0 && marker + 1 < rest.size()) {
+            name = rest.at(marker + 1);
+            rest.remove(marker, 2);
+        } else if (marker < 0 && !rest.isEmpty() && !rest.first().startsWith(QLatin1String("--"))) {
+            name = rest.takeFirst();
+        } else {
+            return fail(
+                QStringLiteral("user %1 needs a user name (put -- before one that begins with -)").arg(command));
+        }
+        name = name.normalized(QString::NormalizationForm_C);
     } else if (command != QLatin1String("list")) {
         return fail(QStringLiteral("unknown user command \"%1\"").arg(command));
     }
@@ -67,14 +77,15 @@ int runUserCommand(const QStringList &arguments) {
         const std::optional<QStringList> names = store.names();
         if (!names)
             return fail(store.lastError());
+        // Escaped, so that no name can move the cursor, reverse the line or hide characters.
         for (const QString &n : *names)
-            out << n << '\n';
+            out << Username::escaped(n) << '\n';
         return 0;
     }
     if (command == QLatin1String("delete")) {
         if (!store.remove(name))
             return fail(store.lastError().isEmpty() ? QStringLiteral("no user \"%1\"").arg(name) : store.lastError());
-        out << "deleted " << name << '\n';
+        out << "deleted " << Username::escaped(name) << '\n';
         return 0;
     }
     if (!store.passwordHash(name))
@@ -89,6 +100,35 @@ int runUserCommand(const QStringList &arguments) {
         return fail(QStringLiteral("could not hash the password (out of memory?)"));
     if (!store.setPasswordHash(name, hash))
         return fail(store.lastError());
-    out << "password changed for " << name << '\n';
+    out << "password changed for " << Username::escaped(name) << '\n';
+    return 0;
+}
+
+int runBackupCommand(const QStringList &arguments) {
+    QStringList rest = arguments;
+    const qsizetype marker = rest.indexOf(QStringLiteral("--"));
+    QString destination;
+    if (marker >= 0 && marker + 1 < rest.size()) {
+        destination = rest.at(marker + 1);
+        rest.remove(marker, 2);
+    } else if (marker < 0 && !rest.isEmpty() && !rest.first().startsWith(QLatin1String("--"))) {
+        destination = rest.takeFirst();
+    } else {
+        return fail(QStringLiteral("backup needs the file to write"));
+    }
+    ServerConfig config;
+    const QString error = config.parse(rest);
+    if (!error.isEmpty())
+        return fail(error);
+    UserStore store(config.account.databaseUrl, QStringLiteral("pagora-backup"));
+    if (UserStore::parseLocation(config.account.databaseUrl).driver != QLatin1String("QSQLITE"))
+        return fail(QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump"));
+    const QString openError = store.open();
+    if (!openError.isEmpty())
+        return fail(openError);
+    const QString backupError = store.backupTo(destination);
+    if (!backupError.isEmpty())
+        return fail(backupError);
+    QTextStream(stdout) << "copied to " << destination << '\n';
     return 0;
 }

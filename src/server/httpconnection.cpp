@@ -3,13 +3,17 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+QString HttpConnection::addressOf(const QTcpSocket *socket) {
+    const QHostAddress peer = socket->peerAddress();
+    bool mapped = false;
+    const QHostAddress v4(peer.toIPv4Address(&mapped));
+    return mapped ? v4.toString() : peer.toString();
+}
+
 HttpConnection::HttpConnection(QTcpSocket *socket, const ServerProtocol::Limits &limits, int timeoutMs, QObject *parent)
     : QObject(parent), m_socket(socket), m_limits(limits) {
     socket->setParent(this);
-    QHostAddress peer = socket->peerAddress();
-    bool mapped = false;
-    const QHostAddress v4(peer.toIPv4Address(&mapped));
-    m_peer = mapped ? v4.toString() : peer.toString();
+    m_peer = addressOf(socket);
     // Bounds what a client that never ends its head can make us hold.
     socket->setReadBufferSize(limits.maxHeadBytes + 1024);
     m_deadline.setSingleShot(true);
@@ -63,6 +67,7 @@ void HttpConnection::processBuffer() {
     m_busy = true;
     m_deadline.stop(); // our own work does not count against the client
     m_headOnly = parsed.head.method == "HEAD";
+    m_path = parsed.head.path;
     emit requestReceived(this, parsed.head);
 }
 
@@ -71,6 +76,8 @@ void HttpConnection::reply(int status, const QString &text, bool keepAlive) {
         return;
     keepAlive = keepAlive && !m_closing;
     m_socket->write(ServerProtocol::buildReply(status, text, m_headOnly, keepAlive));
+    emit replied(m_path, status, text);
+    m_path.clear();
     m_busy = false;
     if (!keepAlive) {
         m_closing = true;

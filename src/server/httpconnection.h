@@ -22,12 +22,16 @@ public:
     void closeWhenIdle();
 
     QString peerAddress() const { return m_peer; }
+    // The client's address as the limits count it (an IPv4 client on an IPv6 socket as IPv4).
+    static QString addressOf(const QTcpSocket *socket);
     bool headOnly() const { return m_headOnly; }
     bool busy() const { return m_busy; }
 
 signals:
     void requestReceived(HttpConnection *connection, const ServerProtocol::RequestHead &head);
     void closed(HttpConnection *connection);
+    // Every reply, with the path of the request it answers (empty for a malformed one).
+    void replied(const QByteArray &path, int status, const QString &text);
 
 private:
     void readMore();
@@ -40,6 +44,7 @@ private:
     QTimer m_deadline;
     QByteArray m_buffer;
     QString m_peer;
+    QByteArray m_path;
     bool m_busy = false;
     bool m_headOnly = false;
     bool m_closing = false;

@@ -32,6 +32,8 @@ int main(int argc, char *argv[]) {
     }
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("user"))
         return runUserCommand(arguments.mid(1));
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("backup"))
+        return runBackupCommand(arguments.mid(1));
 
     ServerConfig config;
     const QString error = config.parse(arguments);

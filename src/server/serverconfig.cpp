@@ -49,7 +49,7 @@ const QStringList valueKeys = {
     QStringLiteral("tls-key"),       QStringLiteral("usage"),           QStringLiteral("argon2-ops"),
     QStringLiteral("argon2-mem"),    QStringLiteral("max-name-length"), QStringLiteral("login-failures"),
     QStringLiteral("registrations"), QStringLiteral("request-timeout"), QStringLiteral("max-connections"),
-    QStringLiteral("threads"),       QStringLiteral("max-head-bytes"),
+    QStringLiteral("threads"),       QStringLiteral("max-head-bytes"),  QStringLiteral("max-connections-per-address"),
 };
 
 } // namespace
@@ -99,6 +99,14 @@ QString ServerConfig::set(const QString &key, const QString &value) {
         return parseNumber(key, value, requestTimeoutMs, 100, 3600 * 1000);
     if (key == QLatin1String("max-connections"))
         return parseNumber(key, value, maxConnections, 1, 1000000);
+    if (key == QLatin1String("max-connections-per-address"))
+        return parseNumber(key, value, maxConnectionsPerAddress, 1, 1000000);
+    if (key == QLatin1String("metrics")) {
+        if (value != QLatin1String("yes") && value != QLatin1String("no"))
+            return QStringLiteral("metrics wants yes or no, got \"%1\"").arg(value);
+        metrics = value == QLatin1String("yes");
+        return QString();
+    }
     if (key == QLatin1String("threads"))
         return parseNumber(key, value, threads, 0, 1024);
     if (key == QLatin1String("max-head-bytes"))
@@ -152,6 +160,8 @@ QString ServerConfig::parse(const QStringList &arguments) {
         if (eq >= 0) {
             value = key.mid(eq + 1);
             key = key.left(eq);
+        } else if (key == QLatin1String("metrics")) {
+            value = QStringLiteral("yes"); // a switch on the command line
         } else {
             if (key != QLatin1String("config") && !valueKeys.contains(key))
                 return QStringLiteral("unknown option --%1").arg(key);
@@ -173,19 +183,24 @@ QString ServerConfig::parse(const QStringList &arguments) {
 }
 
 QString ServerConfig::usageText() {
-    return QStringLiteral("Usage:\n"
-                          "  pagora-server --database sqlite:PATH|postgresql://USER:PASSWORD@HOST:PORT/DB [options]\n"
-                          "  pagora-server user list|delete NAME|set-password NAME --database ... [--config FILE]\n"
-                          "Options (also as `key = value` lines in --config FILE):\n"
-                          "  --listen HOST:PORT        address to listen on (default 127.0.0.1:8080)\n"
-                          "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"
-                          "  --usage TEXT              reply of Show_UsageCode.asp\n"
-                          "  --argon2-ops N --argon2-mem KIB  Argon2id cost (default: libsodium's interactive)\n"
-                          "  --login-failures N        failed sign-ins a minute per name and per address (default 5)\n"
-                          "  --registrations N         registrations an hour per address (default 10)\n"
-                          "  --max-name-length N       longest user name (default 64)\n"
-                          "  --request-timeout MS      time to send a request, and idle time (default 10000)\n"
-                          "  --max-connections N       open connections at most (default 512)\n"
-                          "  --max-head-bytes N        largest request head (default 8192)\n"
-                          "  --threads N               hashing threads (default: one per processor)\n");
+    return QStringLiteral(
+        "Usage:\n"
+        "  pagora-server --database sqlite:PATH|postgresql://USER:PASSWORD@HOST:PORT/DB [options]\n"
+        "  pagora-server user list|delete [--] NAME|set-password [--] NAME --database ... [--config FILE]\n"
+        "  pagora-server backup DEST --database sqlite:PATH   (PostgreSQL: use pg_dump)\n"
+        "Options (also as `key = value` lines in --config FILE):\n"
+        "  --listen HOST:PORT        address to listen on (default 127.0.0.1:8080)\n"
+        "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"
+        "  --usage TEXT              reply of Show_UsageCode.asp\n"
+        "  --argon2-ops N --argon2-mem KIB  Argon2id cost (default: libsodium's interactive)\n"
+        "  --login-failures N        free failed sign-ins of one name from one address (default 5;\n"
+        "                            4N from one address, 20N of one name from 10 addresses);\n"
+        "                            then each failure waits 1, 2, 4... minutes (at most 60)\n"
+        "  --registrations N         registrations an hour per address (default 10)\n"
+        "  --max-name-length N       longest user name (default 64)\n"
+        "  --request-timeout MS      time to send a request, and idle time (default 10000)\n"
+        "  --max-connections N       open connections at most (default 512)\n"
+        "  --max-connections-per-address N  open connections from one address (default 32)\n"
+        "  --max-head-bytes N        largest request head (default 8192)\n"
+        "  --threads N               hashing threads (default: one per processor)\n");
 }

@@ -16,12 +16,14 @@ struct ServerConfig {
     QString usage = QStringLiteral("Pagora 账户服务");
     QString tlsCert;
     QString tlsKey;
-    int loginFailuresPerMinute = 5; // per user name and per client address; 0: no limit
+    int loginFailuresPerMinute = 5; // free failures per (name, address); see Throttle::Policy. 0: no limit
     int registrationsPerHour = 10;  // per client address; 0: no limit
     int requestTimeoutMs = 10000;   // to send a whole request head, and idle time between requests
     ServerProtocol::Limits limits;
     int maxConnections = 512;
-    int threads = 0; // hashing threads; 0: one per processor
+    int maxConnectionsPerAddress = 32; // so that one address cannot hold every connection
+    int threads = 0;                   // hashing threads; 0: one per processor
+    bool metrics = false;              // serve /metrics (Prometheus text) on the listen address
 
     // The command line without the program name: [--config FILE] [--listen HOST:PORT] ...
     // Options given on the command line win over the file. Empty text on success.

@@ -1,5 +1,7 @@
 #include "serverprotocol.h"
 
+#include <QLocale>
+
 #include "base/app/textcodec.h"
 
 #include <QStringDecoder>
@@ -203,9 +205,15 @@ QByteArray statusText(int status) {
     return "Error";
 }
 
-QByteArray buildReply(int status, QStringView text, bool headOnly, bool keepAlive) {
+QByteArray httpDate(const QDateTime &time) {
+    // Always English names and GMT, whatever the machine's locale and zone.
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+QByteArray buildReply(int status, QStringView text, bool headOnly, bool keepAlive, const QDateTime &now) {
     const QByteArray body = TextCodec::encode(text);
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) + "\r\n";
+    reply += "Date: " + httpDate(now) + "\r\n";
     reply += "Content-Type: text/plain; charset=GB18030\r\n";
     reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     // The client asks with If-Modified-Since: 0; no answer of ours may be reused.

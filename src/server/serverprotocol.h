@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -45,7 +46,12 @@ std::optional<QString> decodeValue(QByteArrayView raw);
 
 // A complete HTTP/1.1 reply with a GB18030 plain-text body. A reply to HEAD carries the headers
 // of the full reply (Content-Length included) but no body.
-QByteArray buildReply(int status, QStringView text, bool headOnly, bool keepAlive);
+// `now` gives its Date header.
+QByteArray buildReply(int status, QStringView text, bool headOnly, bool keepAlive,
+                      const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+// The HTTP date form (IMF-fixdate): "Sun, 06 Nov 1994 08:49:37 GMT".
+QByteArray httpDate(const QDateTime &time);
 
 QByteArray statusText(int status);
 

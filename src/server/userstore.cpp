@@ -1,7 +1,11 @@
 #include "userstore.h"
 
+#include "username.h"
+
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -56,7 +60,8 @@ QString UserStore::description() const {
 }
 
 QString UserStore::failure(const QString &what, const QString &detail) {
-    m_lastError = QStringLiteral("%1: %2: %3").arg(description(), what, detail.trimmed());
+    ++m_failures;
+    m_lastError = QStringLiteral("%1: %2: %3").arg(description(), what, detail.simplified());
     return m_lastError;
 }
 
@@ -79,7 +84,8 @@ QString UserStore::open() {
         db.setUserName(m_location.user);
         db.setPassword(m_location.password);
         db.setDatabaseName(m_location.database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // Short: while the database is away, requests are answered "server error" quickly.
+        db.setConnectOptions(QStringLiteral("connect_timeout=3"));
     }
     if (!db.open())
         return failure(QStringLiteral("cannot open"), db.lastError().text());
@@ -124,13 +130,32 @@ QString UserStore::migrate() {
             QStringLiteral("schema version %1 is newer than this server knows (%2)").arg(version).arg(schemaVersion));
     }
     // Each step brings the schema from version i to i + 1.
-    const QStringList steps = {
-        QStringLiteral("CREATE TABLE users (name TEXT PRIMARY KEY, password_hash TEXT NOT NULL, "
-                       "qq TEXT NOT NULL DEFAULT '', created_at BIGINT NOT NULL)"),
+    const QList<QStringList> steps = {
+        {QStringLiteral("CREATE TABLE users (name TEXT PRIMARY KEY, password_hash TEXT NOT NULL, "
+                        "qq TEXT NOT NULL DEFAULT '', created_at BIGINT NOT NULL)")},
+        // The limits, shared by every server process on this database. scope: p (name, address)
+        // pair, a address, n name, r registrations of an address; `name` is set on pairs.
+        {QStringLiteral("CREATE TABLE pagora_limits (scope TEXT NOT NULL, key TEXT NOT NULL, "
+                        "name TEXT NOT NULL DEFAULT '', failures BIGINT NOT NULL DEFAULT 0, "
+                        "pending BIGINT NOT NULL DEFAULT 0, pending_at BIGINT NOT NULL DEFAULT 0, "
+                        "last_at BIGINT NOT NULL DEFAULT 0, blocked_until BIGINT NOT NULL DEFAULT 0, "
+                        "PRIMARY KEY (scope, key))"),
+         QStringLiteral("CREATE INDEX pagora_limits_name ON pagora_limits (name)")},
+        // Names are unique ignoring case. Names stored before keep signing in as they are;
+        // where two of them differ only in case, the older one holds the key (see fillNameKeys).
+        {QStringLiteral("ALTER TABLE users ADD COLUMN name_key TEXT"),
+         QStringLiteral("CREATE UNIQUE INDEX users_name_key ON users (name_key)")},
     };
     for (int step = version; step < schemaVersion; ++step) {
-        if (!q.exec(steps.at(step)))
-            return fail(QStringLiteral("cannot upgrade the schema to version %1").arg(step + 1));
+        for (const QString &statement : steps.at(step)) {
+            if (!q.exec(statement))
+                return fail(QStringLiteral("cannot upgrade the schema to version %1").arg(step + 1));
+        }
+        if (step + 1 == 3 && !fillNameKeys()) {
+            const QString reason = m_lastError;
+            db.rollback();
+            return reason;
+        }
     }
     if (version < schemaVersion) {
         q.prepare(QStringLiteral("UPDATE pagora_schema SET version = ?"));
@@ -142,6 +167,76 @@ QString UserStore::migrate() {
         return failure(QStringLiteral("cannot commit the schema"), db.lastError().text());
     m_lastError.clear();
     return QString();
+}
+
+QString UserStore::backupTo(const QString &destination) {
+    if (m_location.driver != QLatin1String("QSQLITE"))
+        return QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump");
+    if (QFileInfo::exists(destination))
+        return QStringLiteral("%1 exists already").arg(destination);
+    const QString partial = destination + QStringLiteral(".part");
+    QFile::remove(partial);
+    // VACUUM INTO reads one snapshot of the database, WAL included, while others go on writing.
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(partial);
+    if (!q.exec()) {
+        QFile::remove(partial);
+        return failure(QStringLiteral("cannot copy to %1").arg(destination), q.lastError().text());
+    }
+    if (!QFile::rename(partial, destination)) {
+        QFile::remove(partial);
+        return QStringLiteral("cannot rename %1 to %2").arg(partial, destination);
+    }
+    return QString();
+}
+
+bool UserStore::ping() {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    if (!q.exec(QStringLiteral("SELECT 1")) || !q.next()) {
+        failure(QStringLiteral("does not answer"), q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool UserStore::fillNameKeys() {
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM users ORDER BY created_at, name"))) {
+        failure(QStringLiteral("cannot upgrade the schema to version 3"), q.lastError().text());
+        return false;
+    }
+    QStringList names;
+    while (q.next())
+        names.append(q.value(0).toString());
+    QSet<QString> taken;
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE users SET name_key = ? WHERE name = ?"));
+    for (const QString &name : std::as_const(names)) {
+        const QString key = Username::key(name);
+        if (taken.contains(key))
+            continue; // a younger name that differs only in case: it keeps no key
+        taken.insert(key);
+        update.addBindValue(key);
+        update.addBindValue(name);
+        if (!update.exec()) {
+            failure(QStringLiteral("cannot upgrade the schema to version 3"), update.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<bool> UserStore::keyTaken(const QString &key) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM users WHERE name_key = ?"));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        failure(QStringLiteral("cannot read a user"), q.lastError().text());
+        return std::nullopt;
+    }
+    return q.next();
 }
 
 std::optional<QByteArray> UserStore::passwordHash(const QString &name, bool *failed) {
@@ -161,20 +256,23 @@ std::optional<QByteArray> UserStore::passwordHash(const QString &name, bool *fai
     return q.value(0).toString().toLatin1();
 }
 
-UserStore::Insert UserStore::insert(const QString &name, const QByteArray &hash, const QString &qq) {
+UserStore::Insert UserStore::insert(const QString &name, const QString &key, const QByteArray &hash,
+                                    const QString &qq) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(QStringLiteral("INSERT INTO users (name, password_hash, qq, created_at) VALUES (?, ?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO users (name, password_hash, qq, created_at, name_key) VALUES (?, ?, COALESCE(?, ''), ?, ?)"));
     q.addBindValue(name);
     q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(qq);
     q.addBindValue(QDateTime::currentSecsSinceEpoch());
+    q.addBindValue(key);
     if (q.exec())
         return Insert::Added;
     // The primary key refused it (another server may have added the name a moment ago), or
     // the database failed: only a second look tells which, the same way on every driver.
     const QString reason = q.lastError().text();
     bool lookupFailed = false;
-    if (passwordHash(name, &lookupFailed))
+    if (passwordHash(name, &lookupFailed) || keyTaken(key).value_or(false))
         return Insert::Existed;
     failure(QStringLiteral("cannot add a user"), reason);
     return Insert::Failed;
@@ -214,4 +312,231 @@ std::optional<QStringList> UserStore::names() {
     while (q.next())
         result.append(q.value(0).toString());
     return result;
+}
+
+// The limits' transactions take the write lock at once, so that two processes that read the same
+// counts cannot both act on them.
+bool UserStore::beginLimits() {
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery q(db);
+    const bool postgres = m_location.driver == QLatin1String("QPSQL");
+    if (!q.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
+        failure(QStringLiteral("cannot start a transaction"), q.lastError().text());
+        return false;
+    }
+    if (postgres && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(720452)"))) {
+        failure(QStringLiteral("cannot lock the limits"), q.lastError().text());
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
+}
+
+void UserStore::endLimits(bool commit) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    if (!q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")))
+        failure(QStringLiteral("cannot end a transaction"), q.lastError().text());
+}
+
+std::optional<UserStore::LimitRow> UserStore::loadLimit(const Throttle::Policy &policy, char scope, const QString &key,
+                                                        qint64 now) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("SELECT failures, pending, pending_at, last_at, blocked_until FROM pagora_limits "
+                             "WHERE scope = ? AND key = ?"));
+    q.addBindValue(QString(QLatin1Char(scope)));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        failure(QStringLiteral("cannot read the limits"), q.lastError().text());
+        return std::nullopt;
+    }
+    LimitRow row;
+    if (!q.next())
+        return row;
+    row.failures = q.value(0).toLongLong();
+    row.pending = q.value(1).toLongLong();
+    row.pendingAt = q.value(2).toLongLong();
+    row.lastAt = q.value(3).toLongLong();
+    row.blockedUntil = q.value(4).toLongLong();
+    if (row.pending > 0 && now - row.pendingAt > policy.staleAttemptMs)
+        row.pending = 0; // its process died while checking
+    if (row.pending < 0)
+        row.pending = 0;
+    if (row.blockedUntil <= now && now - row.lastAt >= policy.forgetMs)
+        row.failures = 0;
+    return row;
+}
+
+bool UserStore::saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral(
+        "INSERT INTO pagora_limits (scope, key, name, failures, pending, pending_at, last_at, blocked_until) "
+        "VALUES (?, ?, COALESCE(?, ''), ?, ?, ?, ?, ?) ON CONFLICT (scope, key) DO UPDATE SET failures = "
+        "excluded.failures, "
+        "pending = excluded.pending, pending_at = excluded.pending_at, last_at = excluded.last_at, "
+        "blocked_until = excluded.blocked_until"));
+    q.addBindValue(QString(QLatin1Char(scope)));
+    q.addBindValue(key);
+    q.addBindValue(name);
+    q.addBindValue(row.failures);
+    q.addBindValue(row.pending);
+    q.addBindValue(row.pendingAt);
+    q.addBindValue(row.lastAt);
+    q.addBindValue(row.blockedUntil);
+    if (!q.exec()) {
+        failure(QStringLiteral("cannot write the limits"), q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> UserStore::failingAddresses(const Throttle::Policy &policy, const QString &name, qint64 now) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM pagora_limits WHERE scope = 'p' AND name = ? AND failures > 0 "
+                             "AND last_at > ?"));
+    q.addBindValue(name);
+    q.addBindValue(now - policy.forgetMs);
+    if (!q.exec() || !q.next()) {
+        failure(QStringLiteral("cannot read the limits"), q.lastError().text());
+        return std::nullopt;
+    }
+    return q.value(0).toInt();
+}
+
+namespace {
+
+// Addresses hold no blank, so the pair's key cannot be read two ways.
+QString pairKey(const QString &name, const QString &address) {
+    return address + QLatin1Char(' ') + name;
+}
+
+} // namespace
+
+Throttle::Verdict UserStore::reserveSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                                           qint64 now) {
+    if (policy.pairFailures <= 0)
+        return Throttle::Verdict::Allowed;
+    if (!beginLimits())
+        return Throttle::Verdict::Failed;
+    const QString pair = pairKey(name, address);
+    std::optional<LimitRow> byPair = loadLimit(policy, 'p', pair, now);
+    std::optional<LimitRow> byAddress = byPair ? loadLimit(policy, 'a', address, now) : std::nullopt;
+    std::optional<LimitRow> byName = byAddress ? loadLimit(policy, 'n', name, now) : std::nullopt;
+    if (!byName) {
+        endLimits(false);
+        return Throttle::Verdict::Failed;
+    }
+    if (byPair->blockedUntil > now || byAddress->blockedUntil > now || byName->blockedUntil > now) {
+        endLimits(false);
+        return Throttle::Verdict::Throttled;
+    }
+    // An attempt in flight counts as a failure until it is known not to be one: when the ones
+    // under way would use up the allowance, this one waits for their outcome.
+    const bool pairFull = byPair->failures + byPair->pending >= policy.pairFailures && byPair->pending > 0;
+    const bool addressFull =
+        byAddress->failures + byAddress->pending >= policy.addressFailures && byAddress->pending > 0;
+    if (pairFull || addressFull) {
+        endLimits(false);
+        return Throttle::Verdict::Wait;
+    }
+    byPair->pending += 1;
+    byPair->pendingAt = now;
+    byAddress->pending += 1;
+    byAddress->pendingAt = now;
+    const bool saved = saveLimit('p', pair, name, *byPair) && saveLimit('a', address, QString(), *byAddress);
+    endLimits(saved);
+    return saved ? Throttle::Verdict::Allowed : Throttle::Verdict::Failed;
+}
+
+bool UserStore::settleSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                             Throttle::Outcome outcome, qint64 now) {
+    if (policy.pairFailures <= 0)
+        return true;
+    if (!beginLimits())
+        return false;
+    const QString pair = pairKey(name, address);
+    std::optional<LimitRow> byPair = loadLimit(policy, 'p', pair, now);
+    std::optional<LimitRow> byAddress = byPair ? loadLimit(policy, 'a', address, now) : std::nullopt;
+    std::optional<LimitRow> byName = byAddress ? loadLimit(policy, 'n', name, now) : std::nullopt;
+    if (!byName) {
+        endLimits(false);
+        return false;
+    }
+    byPair->pending = qMax<qint64>(0, byPair->pending - 1);
+    byAddress->pending = qMax<qint64>(0, byAddress->pending - 1);
+    auto fail = [&](LimitRow &row, int allowance) {
+        row.failures += 1;
+        row.lastAt = now;
+        if (row.failures >= allowance)
+            row.blockedUntil = now + Throttle::delayFor(policy, row.failures - allowance + 1);
+    };
+    bool saved = true;
+    if (outcome == Throttle::Outcome::Abandoned) {
+        // only the attempt in flight ends
+    } else if (outcome == Throttle::Outcome::Succeeded) {
+        byPair->failures = 0;
+        byPair->blockedUntil = 0;
+        // The address keeps its count: an attacker's own account must not wash its guesses away.
+        if (byName->failures > 0 || byName->blockedUntil > 0) {
+            byName->failures = 0;
+            byName->blockedUntil = 0;
+            saved = saveLimit('n', name, QString(), *byName);
+        }
+    } else {
+        fail(*byPair, policy.pairFailures);
+        fail(*byAddress, policy.addressFailures);
+        // Only guesses from many addresses close a name, so that nobody on one address can keep
+        // its owner out.
+        byName->failures += 1;
+        byName->lastAt = now;
+        saved = saveLimit('p', pair, name, *byPair);
+        const std::optional<int> addresses = saved ? failingAddresses(policy, name, now) : std::nullopt;
+        if (!addresses) {
+            saved = false;
+        } else if (*addresses >= policy.nameAddresses && byName->failures >= policy.nameFailures) {
+            byName->blockedUntil = now + Throttle::delayFor(policy, byName->failures - policy.nameFailures + 1);
+        }
+        saved = saved && saveLimit('n', name, QString(), *byName);
+    }
+    saved = saved && saveLimit('p', pair, name, *byPair) && saveLimit('a', address, QString(), *byAddress);
+    endLimits(saved);
+    return saved;
+}
+
+Throttle::Verdict UserStore::reserveRegistration(const Throttle::Policy &policy, const QString &address, qint64 now) {
+    if (policy.registrations <= 0)
+        return Throttle::Verdict::Allowed;
+    if (!beginLimits())
+        return Throttle::Verdict::Failed;
+    // failures: registrations in the window that began at last_at.
+    std::optional<LimitRow> row = loadLimit(policy, 'r', address, now);
+    if (!row) {
+        endLimits(false);
+        return Throttle::Verdict::Failed;
+    }
+    if (now - row->lastAt >= policy.registrationWindowMs) {
+        row->failures = 0;
+        row->lastAt = now;
+    }
+    if (row->failures >= policy.registrations) {
+        endLimits(false);
+        return Throttle::Verdict::Throttled;
+    }
+    row->failures += 1;
+    const bool saved = saveLimit('r', address, QString(), *row);
+    endLimits(saved);
+    return saved ? Throttle::Verdict::Allowed : Throttle::Verdict::Failed;
+}
+
+bool UserStore::forgetOldLimits(const Throttle::Policy &policy, qint64 now) {
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("DELETE FROM pagora_limits WHERE blocked_until <= ? AND last_at < ? AND "
+                             "(pending = 0 OR pending_at < ?)"));
+    q.addBindValue(now);
+    q.addBindValue(now - qMax(policy.forgetMs, policy.registrationWindowMs));
+    q.addBindValue(now - policy.staleAttemptMs);
+    if (!q.exec()) {
+        failure(QStringLiteral("cannot clear old limits"), q.lastError().text());
+        return false;
+    }
+    return true;
 }

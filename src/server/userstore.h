@@ -1,5 +1,7 @@
 #pragma once
 
+#include "throttle.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
@@ -11,7 +13,7 @@
 // One store is one connection and belongs to the thread that opened it.
 class UserStore {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 3;
 
     struct Location {
         QString driver; // QSQLITE or QPSQL
@@ -38,20 +40,58 @@ public:
 
     // nullopt: no such user. `failed` is set when the database could not be asked.
     std::optional<QByteArray> passwordHash(const QString &name, bool *failed = nullptr);
-    Insert insert(const QString &name, const QByteArray &hash, const QString &qq);
+    // `key` (Username::key) must be new as well: the database refuses a second one.
+    Insert insert(const QString &name, const QString &key, const QByteArray &hash, const QString &qq);
+    // Whether a user holds this key. nullopt: the database could not be asked.
+    std::optional<bool> keyTaken(const QString &key);
     bool setPasswordHash(const QString &name, const QByteArray &hash);
     // False when there was no such user or the database failed (see lastError()).
     bool remove(const QString &name);
     std::optional<QStringList> names();
+
+    // The limits (see throttle.h). Each runs as one transaction that other processes wait for.
+    // reserveSignIn counts an attempt as in flight when it allows it; settleSignIn ends it.
+    Throttle::Verdict reserveSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                                    qint64 now);
+    bool settleSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                      Throttle::Outcome outcome, qint64 now);
+    // Counts a registration from `address` at once, or refuses it (Throttled).
+    Throttle::Verdict reserveRegistration(const Throttle::Policy &policy, const QString &address, qint64 now);
+    // Drops what the limits no longer need; false when the database failed.
+    bool forgetOldLimits(const Throttle::Policy &policy, qint64 now);
+
+    // A consistent copy of a live SQLite database into the new file `destination` (written
+    // beside it first, then renamed). Empty text on success.
+    QString backupTo(const QString &destination);
+
+    // True when the database answers a query now.
+    bool ping();
+    // How many operations have failed on this connection: a change makes it suspect.
+    quint64 failures() const { return m_failures; }
 
     QString lastError() const { return m_lastError; }
     QString description() const; // the database as it can be shown in a log
 
 private:
     QString migrate();
+    bool fillNameKeys();
     QString failure(const QString &what, const QString &detail);
+
+    struct LimitRow {
+        qint64 failures = 0;
+        qint64 pending = 0;
+        qint64 pendingAt = 0;
+        qint64 lastAt = 0;
+        qint64 blockedUntil = 0;
+    };
+    bool beginLimits();
+    void endLimits(bool commit);
+    std::optional<LimitRow> loadLimit(const Throttle::Policy &policy, char scope, const QString &key, qint64 now);
+    bool saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row);
+    std::optional<int> failingAddresses(const Throttle::Policy &policy, const QString &name, qint64 now);
 
     Location m_location;
     QString m_connectionName;
     QString m_lastError;
+    quint64 m_failures = 0;
 };

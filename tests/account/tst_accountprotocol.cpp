@@ -126,6 +126,9 @@ void TestAccountProtocol::loginReplies_data() {
     QTest::newRow("OutTime from the fetch") << "OutTime" << LoginOutcome::TimedOut;
     QTest::newRow("outtime") << "outtime" << LoginOutcome::TimedOut;
     QTest::newRow("Error") << "Error" << LoginOutcome::Unknown;
+    QTest::newRow("too many attempts") << "too many attempts" << LoginOutcome::TooManyAttempts;
+    QTest::newRow("Too Many Attempts") << "Too Many Attempts" << LoginOutcome::TooManyAttempts;
+    QTest::newRow("too many registrations") << "too many registrations" << LoginOutcome::Unknown;
     QTest::newRow("added") << "added" << LoginOutcome::Unknown;
     QTest::newRow("empty") << "" << LoginOutcome::Unknown;
 }
@@ -149,6 +152,8 @@ void TestAccountProtocol::registerReplies_data() {
     QTest::newRow("OutTime") << "OutTime" << RegisterOutcome::TimedOut;
     QTest::newRow("okay") << "okay" << RegisterOutcome::Unknown;
     QTest::newRow("Error") << "Error" << RegisterOutcome::Unknown;
+    QTest::newRow("too many registrations") << "too many registrations" << RegisterOutcome::TooManyRegistrations;
+    QTest::newRow("too many attempts") << "too many attempts" << RegisterOutcome::Unknown;
 }
 
 void TestAccountProtocol::registerReplies() {

@@ -214,6 +214,10 @@ void TestFrmLogin::signInReplies_data() {
                                  << unreachableTitle << false;
     QTest::newRow("Error") << ok << QByteArray("1") << QByteArray("Error") << unknown << Prompts::Critical << "错误"
                            << false;
+    // A throttling server says so instead of letting the user think the password is wrong.
+    QTest::newRow("too many attempts") << ok << QByteArray("1") << QByteArray("too many attempts")
+                                       << QStringLiteral("登录尝试次数过多，请稍后再试！") << Prompts::Exclamation
+                                       << "请稍后再试" << false;
     QTest::newRow("usage error in lower case passes")
         << ok << QByteArray("error") << QByteArray("okay") << success << Prompts::Information << appTitle << true;
     // The reachability test fails: the sign-in request is never made.
@@ -298,6 +302,9 @@ void TestFrmLogin::registrationReplies_data() {
     QTest::newRow("empty reply") << QByteArray("1") << QByteArray() << registerUnreachable << Prompts::Exclamation
                                  << unreachableTitle << false;
     QTest::newRow("okay") << QByteArray("1") << QByteArray("okay") << unknown << Prompts::Critical << "错误" << false;
+    QTest::newRow("too many registrations")
+        << QByteArray("1") << QByteArray("too many registrations") << QStringLiteral("注册次数过多，请稍后再试！")
+        << Prompts::Exclamation << "请稍后再试" << false;
     QTest::newRow("unreachable") << QByteArray("OutTime") << QByteArray("added") << registerUnreachable
                                  << Prompts::Exclamation << unreachableTitle << false;
 }

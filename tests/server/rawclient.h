@@ -40,9 +40,13 @@ inline Reply parse(const QByteArray &raw) {
     return reply;
 }
 
-// Runs the event loop (the server may live on this thread) until the server closes.
-inline Reply exchange(quint16 port, const QByteArray &request, int timeoutMs = 60000) {
+// Runs the event loop (the server may live on this thread) until the server closes. `from`
+// picks the client's address (any of 127.0.0.0/8 reaches the loopback server).
+inline Reply exchange(quint16 port, const QByteArray &request, int timeoutMs = 60000,
+                      const QHostAddress &from = QHostAddress()) {
     QTcpSocket socket;
+    if (!from.isNull())
+        socket.bind(from);
     QByteArray received;
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { received += socket.readAll(); });
@@ -54,6 +58,37 @@ inline Reply exchange(quint16 port, const QByteArray &request, int timeoutMs = 6
     loop.exec();
     received += socket.readAll();
     return parse(received);
+}
+
+// Sends every request at once, each on its own connection from `from`, and returns the
+// replies in the same order once the server has closed them all.
+inline QList<Reply> exchangeAll(quint16 port, const QList<QByteArray> &requests, const QHostAddress &from,
+                                int timeoutMs = 120000) {
+    QList<QTcpSocket *> sockets;
+    QList<QByteArray> received(requests.size());
+    int open = int(requests.size());
+    QEventLoop loop;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        auto *socket = new QTcpSocket(&loop);
+        socket->bind(from);
+        QObject::connect(socket, &QTcpSocket::readyRead, &loop, [&, socket, i] { received[i] += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, &loop, [&] {
+            if (--open == 0)
+                loop.quit();
+        });
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        socket->write(requests[i]);
+        sockets.append(socket);
+    }
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (open > 0)
+        loop.exec();
+    QList<Reply> replies;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        received[i] += sockets[i]->readAll();
+        replies.append(parse(received[i]));
+    }
+    return replies;
 }
 
 inline QByteArray get(const QByteArray &target, const QByteArray &method = "GET") {

@@ -78,7 +78,8 @@ void TestServerLogin::press(const QString &caption, const QString &user, const Q
 void TestServerLogin::signInAndRegister_data() {
     QTest::addColumn<QString>("user");
     QTest::newRow("latin") << QStringLiteral("alice");
-    QTest::newRow("Chinese with URL characters") << QStringLiteral(" 张 三&李=四+王#五 ");
+    // Spaces at either end are refused for new names (they would make look-alike accounts).
+    QTest::newRow("Chinese with URL characters") << QStringLiteral("张 三&李=四+王#五");
 }
 
 void TestServerLogin::signInAndRegister() {

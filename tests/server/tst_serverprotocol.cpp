@@ -110,12 +110,17 @@ void TestServerProtocol::parseHead() {
 
 void TestServerProtocol::reply() {
     const QByteArray body = TextCodec::encode(QStringLiteral("网络已连接上"));
-    const QByteArray expected = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=GB18030\r\nContent-Length: " +
+    const QDateTime when(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                                "Content-Type: text/plain; charset=GB18030\r\nContent-Length: " +
                                 QByteArray::number(body.size()) +
                                 "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
-    QCOMPARE(buildReply(200, QStringLiteral("网络已连接上"), false, true), expected);
+    QCOMPARE(buildReply(200, QStringLiteral("网络已连接上"), false, true, when), expected);
     // HEAD: the same headers, the length of the body it would have had, no body.
-    QCOMPARE(buildReply(200, QStringLiteral("网络已连接上"), true, true), expected.chopped(body.size()));
+    QCOMPARE(buildReply(200, QStringLiteral("网络已连接上"), true, true, when), expected.chopped(body.size()));
+    // In GMT and English whatever the zone of the time given.
+    QCOMPARE(httpDate(QDateTime(QDate(2026, 1, 1), QTime(7, 5, 9), Qt::OffsetFromUTC, 8 * 3600)),
+             QByteArray("Wed, 31 Dec 2025 23:05:09 GMT"));
     QVERIFY(buildReply(405, u"x", false, false).contains("\r\nAllow: GET, HEAD\r\nConnection: close\r\n\r\nx"));
 }
 

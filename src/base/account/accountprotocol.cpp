@@ -17,6 +17,7 @@ QString credentials(const QString &userName, const QString &password) {
 }
 
 const QString unreachableTitle = QStringLiteral("无法连接到服务器");
+const QString tryLaterTitle = QStringLiteral("请稍后再试");
 
 } // namespace
 
@@ -53,6 +54,8 @@ LoginOutcome loginOutcome(const QString &reply) {
         return LoginOutcome::WrongCredentials;
     if (word == QLatin1String("outtime"))
         return LoginOutcome::TimedOut;
+    if (word == QLatin1String("too many attempts"))
+        return LoginOutcome::TooManyAttempts;
     return LoginOutcome::Unknown;
 }
 
@@ -66,6 +69,8 @@ RegisterOutcome registerOutcome(const QString &reply) {
         return RegisterOutcome::PasswordTooShort;
     if (word == QLatin1String("outtime"))
         return RegisterOutcome::TimedOut;
+    if (word == QLatin1String("too many registrations"))
+        return RegisterOutcome::TooManyRegistrations;
     return RegisterOutcome::Unknown;
 }
 
@@ -77,6 +82,8 @@ Message loginMessage(LoginOutcome outcome) {
         return {QStringLiteral("用户名不存在或密码错误！"), Prompts::Exclamation, QStringLiteral("用户名或密码错误")};
     case LoginOutcome::TimedOut:
         return {QStringLiteral("登录超时，请检查网络设置或重试！"), Prompts::Exclamation, unreachableTitle};
+    case LoginOutcome::TooManyAttempts:
+        return {QStringLiteral("登录尝试次数过多，请稍后再试！"), Prompts::Exclamation, tryLaterTitle};
     case LoginOutcome::Unknown:
         break;
     }
@@ -93,6 +100,8 @@ Message registerMessage(RegisterOutcome outcome) {
         return {QStringLiteral("密码长度必须不少于6位！"), Prompts::Exclamation, QStringLiteral("密码长度")};
     case RegisterOutcome::TimedOut:
         return registerUnreachableMessage();
+    case RegisterOutcome::TooManyRegistrations:
+        return {QStringLiteral("注册次数过多，请稍后再试！"), Prompts::Exclamation, tryLaterTitle};
     case RegisterOutcome::Unknown:
         break;
     }

@@ -28,8 +28,10 @@ bool reachable(const QString &checkReply, const QString &usageReply);
 // The registration's password rule: 6 to 20 UTF-16 code units, both ends included.
 bool passwordLengthAccepted(const QString &password);
 
-enum class LoginOutcome { SignedIn, WrongCredentials, TimedOut, Unknown };
-enum class RegisterOutcome { Added, NameTaken, PasswordTooShort, TimedOut, Unknown };
+// TooManyAttempts and TooManyRegistrations come from servers that throttle guessing and mass
+// registration; older servers never send them, so the other replies keep their meaning.
+enum class LoginOutcome { SignedIn, WrongCredentials, TimedOut, TooManyAttempts, Unknown };
+enum class RegisterOutcome { Added, NameTaken, PasswordTooShort, TimedOut, TooManyRegistrations, Unknown };
 
 // The reply is compared in lower case and otherwise exactly: a line end or a blank makes it unknown.
 LoginOutcome loginOutcome(const QString &reply);
