@@ -92,9 +92,12 @@ struct PreviewProfile {
     PreviewSchemeHandler *handler = nullptr;
 };
 
+bool previewProfileMade = false;
+
 PreviewProfile &previewProfile() {
     static PreviewProfile shared;
     if (!shared.profile) {
+        previewProfileMade = true;
         // Owned by the application so that it outlives every page that uses it.
         shared.profile = new QWebEngineProfile(QCoreApplication::instance());
         shared.handler = new PreviewSchemeHandler(shared.profile);
@@ -178,10 +181,6 @@ PreviewView::PreviewView(QWidget *parent) : QWebEngineView(parent) {
     connect(this, &QWebEngineView::loadFinished, this, &PreviewView::loadEnded);
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, &PreviewView::checkLoad);
-
-    usePage(new PreviewPage(previewProfile().profile, this));
-    // Start the browser engine now, so that the first preview is quick.
-    setHtml(QString());
 }
 
 PreviewView::~PreviewView() {
@@ -189,15 +188,32 @@ PreviewView::~PreviewView() {
     // question sent to it on its way, and nothing here may hear it.
     disconnect(this, &QWebEngineView::loadFinished, this, nullptr);
     ++*m_question;
-    if (QWebEnginePage *shown = page())
-        shown->disconnect(this);
+    // page() would make a page, and start the engine, for a view that never had one.
+    if (m_hasPage)
+        page()->disconnect(this);
+}
+
+bool PreviewView::engineStarted() {
+    return previewProfileMade;
+}
+
+void PreviewView::ensurePage() {
+    if (!m_hasPage)
+        usePage(new PreviewPage(previewProfile().profile, this));
+}
+
+void PreviewView::showEvent(QShowEvent *event) {
+    // The engine's own view asks for its page as it is shown; it must be this view's page.
+    ensurePage();
+    QWebEngineView::showEvent(event);
 }
 
 void PreviewView::usePage(PreviewPage *page) {
     connect(page, &PreviewPage::scriptMessage, this, &PreviewView::showScriptMessage);
     connect(page, &PreviewPage::navigationHeld, this, &PreviewView::holdNavigation);
-    const QPointer<QWebEnginePage> old = QWebEngineView::page();
+    const QPointer<QWebEnginePage> old = m_hasPage ? QWebEngineView::page() : nullptr;
     setPage(page);
+    m_hasPage = true;
     // The page replaced is gone with its renderer; the view does not necessarily delete it.
     if (old && old->parent() == this)
         delete old;
@@ -207,6 +223,7 @@ void PreviewView::usePage(PreviewPage *page) {
 }
 
 void PreviewView::showFile(const QString &path, const QString &baseFolder) {
+    ensurePage();
     m_wantedUrl = pageUrl(baseFolder.isEmpty() ? QFileInfo(path).absolutePath() : baseFolder);
     previewProfile().handler->pages.insert(m_wantedUrl.path(), path);
     if (m_loadingSince.isValid() && m_loadingSince.hasExpired(m_stuckAfterMs)) {
@@ -318,7 +335,7 @@ QMenu *PreviewView::createPreviewMenu(QWidget *parent) {
     connect(refresh, &QAction::triggered, this, &PreviewView::refreshRequested);
     QAction *copy = menu->addAction(QStringLiteral("复制"));
     copy->setObjectName(QStringLiteral("previewCopy"));
-    copy->setEnabled(page()->hasSelection());
+    copy->setEnabled(m_hasPage && page()->hasSelection());
     connect(copy, &QAction::triggered, this, [this] { triggerPageAction(QWebEnginePage::Copy); });
     menu->addSeparator();
     QAction *open = menu->addAction(QStringLiteral("在浏览器中打开"));
@@ -407,7 +424,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
         if (watched != m_messageBar) {
-            if (auto *shown = qobject_cast<PreviewPage *>(page()))
+            if (auto *shown = m_hasPage ? qobject_cast<PreviewPage *>(page()) : nullptr)
                 shown->noteUserInput();
         }
         break;

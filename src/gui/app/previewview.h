@@ -21,6 +21,8 @@ class PreviewPage;
 // the program with message boxes (its messages show in the same bar) nor keep the preview stuck:
 // a page whose renderer no longer answers while a load is under way is dropped, renderer and
 // all, once stuckAfter() has passed, and the newest file is shown in a new one.
+// The browser engine starts with the first page the view shows (or when it is first shown), not
+// with the view: a session that never previews never pays for the engine.
 class PreviewView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
 
     // Must run before the application object is created.
     static void registerScheme();
+    // Whether any preview has started the browser engine in this process.
+    static bool engineStarted();
 
     // How many messages of one page are shown before the rest are dropped.
     static constexpr int shownMessages = 3;
@@ -57,11 +61,14 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void childEvent(QChildEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void usePage(PreviewPage *page);
+    // Gives the view its page, starting the browser engine, unless it has one.
+    void ensurePage();
     void loadWanted();
     void loadEnded();
     void checkLoad();
@@ -74,6 +81,7 @@ private:
     void updateMessageBar();
     void placeMessageBar();
 
+    bool m_hasPage = false; // the view has a page of its own (and the engine runs)
     QFrame *m_messageBar = nullptr;
     QLabel *m_messageText = nullptr;
     QAbstractButton *m_openButton = nullptr;
