@@ -57,13 +57,7 @@ int main(int argc, char *argv[]) {
     prepareProcess();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QList<int> sizes = {1, 10, 50};
-    const int sizesAt = args.indexOf(QStringLiteral("--sizes"));
-    if (sizesAt > 0 && sizesAt + 1 < args.size()) {
-        sizes.clear();
-        for (const QString &s : args[sizesAt + 1].split(u','))
-            sizes << s.toInt();
-    }
+    const QList<int> sizes = pageSizes(args);
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
 

@@ -46,3 +46,13 @@ QString generatePage(qint64 bytes) {
     }
     return page;
 }
+
+QList<int> pageSizes(const QStringList &arguments) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("--sizes"));
+    if (at <= 0 || at + 1 >= arguments.size())
+        return {1, 10, 50};
+    QList<int> sizes;
+    for (const QString &size : arguments[at + 1].split(u','))
+        sizes << size.toInt();
+    return sizes;
+}

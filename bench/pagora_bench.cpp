@@ -835,13 +835,7 @@ int main(int argc, char *argv[]) {
     if (args.size() > 2 && args[1] == QLatin1String("--replace-memory-child"))
         return replaceAllMemoryChild(args[2].toInt());
 
-    QList<int> sizes = {1, 10, 50};
-    const int sizesAt = args.indexOf(QStringLiteral("--sizes"));
-    if (sizesAt > 0 && sizesAt + 1 < args.size()) {
-        sizes.clear();
-        for (const QString &s : args[sizesAt + 1].split(u','))
-            sizes << s.toInt();
-    }
+    const QList<int> sizes = pageSizes(args);
 
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());

@@ -16,7 +16,10 @@ for arg in "$@"; do
         ;;
     esac
 done
-"$here/scripts/setup.sh" "$here/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# The benchmarks are built by the full run only (and by scripts/bench.sh).
+bench=OFF
+$full && bench=ON
+"$here/scripts/setup.sh" "$here/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPAGORA_BUILD_BENCH=$bench
 # The formatting the committed .clang-format gives, with the clang-format Debian 12 ships.
 (cd "$here" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror)
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
@@ -63,7 +66,9 @@ start_postgres() {
 }
 start_postgres
 
-(cd "$here/build" && ctest --output-on-failure --timeout 600)
+# Two at a time: many tests mostly wait (the browser engine, child processes, servers); each keeps
+# its files and settings in folders of its own.
+(cd "$here/build" && ctest --output-on-failure --timeout 600 -j"$(nproc)")
 
 # The installed tree and the installed program; with --full also the Debian package (with lintian).
 if ! $full; then

@@ -366,6 +366,21 @@ std::optional<UserStore::LimitRow> UserStore::loadLimit(const Throttle::Policy &
     return row;
 }
 
+std::optional<UserStore::SignInLimits> UserStore::beginSignInLimits(const Throttle::Policy &policy, const QString &pair,
+                                                                    const QString &name, const QString &address,
+                                                                    qint64 now) {
+    if (!beginLimits())
+        return std::nullopt;
+    std::optional<LimitRow> byPair = loadLimit(policy, 'p', pair, now);
+    std::optional<LimitRow> byAddress = byPair ? loadLimit(policy, 'a', address, now) : std::nullopt;
+    std::optional<LimitRow> byName = byAddress ? loadLimit(policy, 'n', name, now) : std::nullopt;
+    if (!byName) {
+        endLimits(false);
+        return std::nullopt;
+    }
+    return SignInLimits{*byPair, *byAddress, *byName};
+}
+
 bool UserStore::saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral(
@@ -415,16 +430,11 @@ Throttle::Verdict UserStore::reserveSignIn(const Throttle::Policy &policy, const
                                            qint64 now) {
     if (policy.pairFailures <= 0)
         return Throttle::Verdict::Allowed;
-    if (!beginLimits())
-        return Throttle::Verdict::Failed;
     const QString pair = pairKey(name, address);
-    std::optional<LimitRow> byPair = loadLimit(policy, 'p', pair, now);
-    std::optional<LimitRow> byAddress = byPair ? loadLimit(policy, 'a', address, now) : std::nullopt;
-    std::optional<LimitRow> byName = byAddress ? loadLimit(policy, 'n', name, now) : std::nullopt;
-    if (!byName) {
-        endLimits(false);
+    std::optional<SignInLimits> rows = beginSignInLimits(policy, pair, name, address, now);
+    if (!rows)
         return Throttle::Verdict::Failed;
-    }
+    LimitRow *byPair = &rows->pair, *byAddress = &rows->address, *byName = &rows->name;
     if (byPair->blockedUntil > now || byAddress->blockedUntil > now || byName->blockedUntil > now) {
         endLimits(false);
         return Throttle::Verdict::Throttled;
@@ -451,16 +461,11 @@ bool UserStore::settleSignIn(const Throttle::Policy &policy, const QString &name
                              Throttle::Outcome outcome, qint64 now) {
     if (policy.pairFailures <= 0)
         return true;
-    if (!beginLimits())
-        return false;
     const QString pair = pairKey(name, address);
-    std::optional<LimitRow> byPair = loadLimit(policy, 'p', pair, now);
-    std::optional<LimitRow> byAddress = byPair ? loadLimit(policy, 'a', address, now) : std::nullopt;
-    std::optional<LimitRow> byName = byAddress ? loadLimit(policy, 'n', name, now) : std::nullopt;
-    if (!byName) {
-        endLimits(false);
+    std::optional<SignInLimits> rows = beginSignInLimits(policy, pair, name, address, now);
+    if (!rows)
         return false;
-    }
+    LimitRow *byPair = &rows->pair, *byAddress = &rows->address, *byName = &rows->name;
     byPair->pending = qMax<qint64>(0, byPair->pending - 1);
     byAddress->pending = qMax<qint64>(0, byAddress->pending - 1);
     auto fail = [&](LimitRow &row, int allowance) {

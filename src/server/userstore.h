@@ -87,6 +87,16 @@ private:
     bool beginLimits();
     void endLimits(bool commit);
     std::optional<LimitRow> loadLimit(const Throttle::Policy &policy, char scope, const QString &key, qint64 now);
+    // The rows that limit a sign-in: of the (name, address) pair, the address and the name.
+    struct SignInLimits {
+        LimitRow pair;
+        LimitRow address;
+        LimitRow name;
+    };
+    // Begins the limits' transaction and reads a sign-in's rows; nothing (and the transaction
+    // ended) when that fails.
+    std::optional<SignInLimits> beginSignInLimits(const Throttle::Policy &policy, const QString &pair,
+                                                  const QString &name, const QString &address, qint64 now);
     bool saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row);
     std::optional<int> failingAddresses(const Throttle::Policy &policy, const QString &name, qint64 now);
 
