@@ -33,7 +33,8 @@ Usage: bash bench/peers.sh [options]
 Times opening large GB18030 pages in Pagora, Geany and FeatherPad on a private X server (Xvfb)
 and prints the medians (launch to title, launch to CPU-quiet, peak memory) beside the iconv floor.
 
-  --sizes LIST      page sizes in MB, comma-separated (default 1,10,50)
+  --sizes LIST      page sizes in MB, comma-separated (default 1,10,50); 0 starts each
+                    program without a file (the empty program)
   --runs N          runs per program and size (default 3)
   --pagora PATH     the program to time (default build/src/pagora of this repository)
   --programs LIST   which of pagora,geany,featherpad to run (default all three)
@@ -161,11 +162,20 @@ run_once() {
     mkdir -p "$private/home" "$private/config" "$private/data" "$private/cache" "$private/state" "$private/runtime"
     chmod 0700 "$private/runtime"
     local title command
-    case "$program" in
-    Pagora) title="^$name - Pagora2"; command=("$work/prefix/bin/pagora" "$work/pages/$name.pgj") ;;
-    Geany) title="$name\\.html"; command=(geany -i -c "$private/config/geany" "$work/pages/$name.html") ;;
-    FeatherPad) title="$name\\.html"; command=(featherpad "$work/pages/$name.html") ;;
-    esac
+    if [ "$mb" = 0 ]; then
+        # The empty program: started without a file, until its main window shows.
+        case "$program" in
+        Pagora) title=" - Pagora2"; command=("$work/prefix/bin/pagora") ;;
+        Geany) title="."; command=(geany -i -c "$private/config/geany") ;;
+        FeatherPad) title="."; command=(featherpad) ;;
+        esac
+    else
+        case "$program" in
+        Pagora) title="^$name - Pagora2"; command=("$work/prefix/bin/pagora" "$work/pages/$name.pgj") ;;
+        Geany) title="$name\\.html"; command=(geany -i -c "$private/config/geany" "$work/pages/$name.html") ;;
+        FeatherPad) title="$name\\.html"; command=(featherpad "$work/pages/$name.html") ;;
+        esac
+    fi
     env -i PATH="$PATH" "${locale_env[@]}" DISPLAY="$display" XAUTHORITY="$work/xauth" NO_AT_BRIDGE=1 \
         HOME="$private/home" XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" \
         XDG_CACHE_HOME="$private/cache" XDG_STATE_HOME="$private/state" XDG_RUNTIME_DIR="$private/runtime" \
@@ -180,9 +190,13 @@ results="$work/results.tsv"
 left=0
 IFS=, read -r -a size_list <<<"$sizes"
 for mb in "${size_list[@]}"; do
-    echo "Generating the ${mb} MB page ..." >&2
-    "$python" "$sampler" page "$mb" "$work/pages" >/dev/null
-    printf '%s\ticonv\t0\tok\t\t%s\t\t0\n' "$mb" "$("$python" "$sampler" floor "$runs" "$work/pages/page-${mb}MB.html")" >>"$results"
+    if [ "$mb" = 0 ]; then
+        printf '%s\ticonv\t0\tok\t\t0\t\t0\n' "$mb" >>"$results"
+    else
+        echo "Generating the ${mb} MB page ..." >&2
+        "$python" "$sampler" page "$mb" "$work/pages" >/dev/null
+        printf '%s\ticonv\t0\tok\t\t%s\t\t0\n' "$mb" "$("$python" "$sampler" floor "$runs" "$work/pages/page-${mb}MB.html")" >>"$results"
+    fi
     for ((r = 1; r <= runs; r++)); do
         for program in "${run_list[@]}"; do
             line="$(run_once "$program" "$mb" "$r")" || true
@@ -260,6 +274,6 @@ for mb in sizes:
             print(f"{'':>6}  {'Pagora / the better peer':<26} {ratio(me['title'], best('title')):>9} "
                   f"{ratio(me['quiet'], best('quiet')):>9} {ratio(me['peak'], best('peak')):>9}")
         print(f"{'':>6}  {'Pagora quiet / iconv floor':<26} {'':>9} {ratio(me['quiet'], floor):>9}")
-print("Pagora's times include its 2 s splash window. Peak: summed resident memory of the process tree.")
+print("Pagora's times include its 2 s splash window. Peak: summed proportional memory (PSS) of the process tree.")
 EOF
 exit "$left"

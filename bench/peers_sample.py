@@ -8,7 +8,7 @@
 
 A run polls every 50 ms: the titles of the mapped top-level windows (one Xlib connection through
 ctypes, so polling starts no processes), the CPU time (utime + stime) of every process descended
-from this sampler plus the X server's, and the summed resident memory of those processes. The
+from this sampler plus the X server's, and the summed proportional set size (PSS) of those processes. The
 sampler makes itself a child subreaper, so helpers whose parent ended stay in the tree, and it
 ends the whole tree (SIGTERM, then SIGKILL) before it returns.
 """
