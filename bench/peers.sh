@@ -225,6 +225,7 @@ done
 import statistics, sys
 path, runs, timeout = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 INF = float("inf")
+SPLASH = 2.0  # seconds Pagora's splash window stands before the main window opens the file
 rows = [line.rstrip("\n").split("\t") for line in open(path, encoding="utf-8") if line.strip()]
 sizes = list(dict.fromkeys(r[0] for r in rows))
 programs = list(dict.fromkeys(r[1] for r in rows if r[1] != "iconv"))
@@ -274,6 +275,14 @@ for mb in sizes:
             print(f"{'':>6}  {'Pagora / the better peer':<26} {ratio(me['title'], best('title')):>9} "
                   f"{ratio(me['quiet'], best('quiet')):>9} {ratio(me['peak'], best('peak')):>9}")
         print(f"{'':>6}  {'Pagora quiet / iconv floor':<26} {'':>9} {ratio(me['quiet'], floor):>9}")
+        # The splash window stands for a fixed 2 s before any file opens; what follows is the
+        # opening itself, the figure to set beside the peers' launch-to-quiet.
+        def after_splash(v):
+            return None if v is None or v == INF else max(0.0, v - SPLASH)
+        quick = min((got[p]["quiet"] for p in peers if got[p]["quiet"] is not None), default=None)
+        print(f"{'':>6}  {'Pagora after its splash':<26} {seconds(after_splash(me['title'])):>9} "
+              f"{seconds(after_splash(me['quiet'])):>9} {'':>9}  (/ the quicker peer: "
+              f"{ratio(after_splash(me['quiet']), quick)})")
 print("Pagora's times include its 2 s splash window. Peak: summed proportional memory (PSS) of the process tree.")
 EOF
 exit "$left"
