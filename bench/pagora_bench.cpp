@@ -110,6 +110,17 @@ void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// Milliseconds from opening the check window until its check of the page has finished.
+double timeWholeCheck(CheckController *check, int timeoutMs) {
+    QSignalSpy finished(check, &CheckController::checkFinished);
+    QElapsedTimer t;
+    t.start();
+    check->showCheck();
+    if (!finished.wait(timeoutMs))
+        std::fprintf(stderr, "the check did not finish\n");
+    return msSince(t);
+}
+
 void benchInsert(FrmMain &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
@@ -491,13 +502,7 @@ void benchCheck(FrmMain &w, const QString &page, int mb) {
     StructureCheck::tidyAlone(page);
     const double tidyMs = msSince(tidy);
     const qsizetype issues = StructureCheck::run(page).size();
-    QSignalSpy finished(check, &CheckController::checkFinished);
-    QElapsedTimer t;
-    t.start();
-    check->showCheck();
-    if (!finished.wait(300000))
-        std::fprintf(stderr, "the check did not finish\n");
-    const double whole = msSince(t);
+    const double whole = timeWholeCheck(check, 300000);
     std::fprintf(stderr, "check: %lld structure warnings, status \"%s\"\n", static_cast<long long>(issues),
                  qPrintable(check->checkWindow()->status()));
     row(QStringLiteral("whole-page check, %1 MB").arg(mb), whole, tidyMs,
@@ -568,13 +573,7 @@ void benchCheckProblems(FrmMain &w) {
         const long tidyPeakKb = statusKb("VmHWM:") - rssTidy;
         const long rss = statusKb("VmRSS:");
         resetPeakMemory();
-        QSignalSpy finished(check, &CheckController::checkFinished);
-        QElapsedTimer t;
-        t.start();
-        check->showCheck();
-        if (!finished.wait(900000))
-            std::fprintf(stderr, "the check did not finish\n");
-        const double whole = msSince(t);
+        const double whole = timeWholeCheck(check, 900000);
         const long peakKb = statusKb("VmHWM:") - rss;
         const qsizetype rows = check->checkWindow()->problems().size();
         std::fprintf(stderr, "check %s: %lld Tidy messages, status \"%s\"\n", qPrintable(what),
