@@ -1,5 +1,5 @@
 #include "base/app/appstate.h"
-#include "gui/account/frmlogin.h"
+#include "gui/account/loginwindow.h"
 #include "rawclient.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
@@ -64,7 +64,7 @@ void TestServerLogin::press(const QString &caption, const QString &user, const Q
                             const QString &message) {
     ScriptedPrompts prompts;
     prompts.expectMessage(message);
-    QPointer<FrmLogin> window = new FrmLogin(m_state);
+    QPointer<LoginWindow> window = new LoginWindow(m_state);
     window->show();
     window->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(user);
     window->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(password);
