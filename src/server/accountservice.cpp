@@ -1,5 +1,6 @@
 #include "accountservice.h"
 
+#include "base/account/accountwire.h"
 #include "username.h"
 #include "userstore.h"
 
@@ -19,7 +20,7 @@ AccountService::AccountService(Settings settings)
 
 AccountService::~AccountService() = default;
 
-UserStore *AccountService::store(QString *error) {
+Result<UserStore *> AccountService::store() {
     if (!m_stores.hasLocalData() || !m_stores.localData())
         m_stores.setLocalData(std::make_shared<Local>());
     Local &local = *m_stores.localData();
@@ -30,7 +31,7 @@ UserStore *AccountService::store(QString *error) {
         const quint64 generation = m_generation.loadAcquire();
         const bool suspect = local.generation != generation || local.store->failures() != local.failuresSeen ||
                              now - local.lastUsedMs >= 1000;
-        if (!suspect || local.store->ping()) {
+        if (!suspect || local.store->ping().ok()) {
             local.generation = generation;
             local.failuresSeen = local.store->failures();
             local.lastUsedMs = now;
@@ -40,32 +41,27 @@ UserStore *AccountService::store(QString *error) {
         m_generation.testAndSetOrdered(generation, generation + 1);
         local.store.reset();
     }
-    return reopen(local, now, error);
+    return reopen(local, now);
 }
 
-UserStore *AccountService::reopen(Local &local, qint64 now, QString *error) {
+Result<UserStore *> AccountService::reopen(Local &local, qint64 now) {
     {
         QMutexLocker lock(&m_outageLock);
-        if (now < m_retryAtMs) {
-            if (error)
-                *error = m_outage;
-            return nullptr;
-        }
+        if (now < m_retryAtMs)
+            return Failure{m_outage};
     }
     const QString name =
         QStringLiteral("pagora-server-%1-%2").arg(m_instance).arg(quintptr(QThread::currentThreadId()), 0, 16);
     auto store = std::make_shared<UserStore>(m_settings.databaseUrl, name);
-    const QString reason = store->open();
+    const Status opened = store->open();
     QMutexLocker lock(&m_outageLock);
-    if (!reason.isEmpty()) {
+    if (!opened.ok()) {
         m_backoffMs = qBound(qint64(100), m_backoffMs * 2, qint64(1000));
         m_retryAtMs = m_clock.elapsed() + m_backoffMs;
         if (m_outage.isEmpty())
-            qCWarning(lcDatabase).noquote() << "database unavailable:" << reason;
-        m_outage = reason;
-        if (error)
-            *error = reason;
-        return nullptr;
+            qCWarning(lcDatabase).noquote() << "database unavailable:" << opened.error();
+        m_outage = opened.error();
+        return Failure{opened.error()};
     }
     if (!m_outage.isEmpty())
         qCInfo(lcDatabase).noquote() << "database available again:" << store->description();
@@ -79,16 +75,11 @@ UserStore *AccountService::reopen(Local &local, qint64 now, QString *error) {
     return store.get();
 }
 
-QString AccountService::openHere() {
-    QString error;
-    store(&error);
-    return error;
-}
-
-QString AccountService::lastError() const {
-    return m_stores.hasLocalData() && m_stores.localData() && m_stores.localData()->store
-               ? m_stores.localData()->store->lastError()
-               : QString();
+Status AccountService::openHere() {
+    const Result<UserStore *> opened = store();
+    if (!opened.ok())
+        return Failure{opened.error()};
+    return {};
 }
 
 std::optional<QString> AccountService::storedName(const QString &typed) const {
@@ -98,30 +89,27 @@ std::optional<QString> AccountService::storedName(const QString &typed) const {
     return name;
 }
 
-bool AccountService::registrationPasswordAccepted(const QString &password) {
-    return password.size() >= 6 && password.size() <= 20;
-}
-
 AccountService::Login AccountService::login(const QString &typedName, const QString &typedPassword) {
     const std::optional<QString> name = storedName(typedName);
     if (!name || typedPassword.isEmpty() || typedPassword.size() > m_settings.maxPasswordLength)
         return Login::Refused;
     const QString password = typedPassword.normalized(QString::NormalizationForm_C);
-    UserStore *users = store(nullptr);
-    if (!users)
+    const Result<UserStore *> opened = store();
+    if (!opened.ok())
         return Login::Failed;
-    bool failed = false;
+    UserStore *users = opened.value();
     QString account = *name;
-    std::optional<QByteArray> hash = users->passwordHash(account, &failed);
+    Result<std::optional<QByteArray>> found = users->passwordHash(account);
     // A name registered in full-width letters is stored in ordinary ones: typed the same way
     // again, it finds its account.
-    const std::optional<QString> prepared = hash || failed ? std::nullopt : Username::prepare(typedName);
+    const std::optional<QString> prepared = !found.ok() || found.value() ? std::nullopt : Username::prepare(typedName);
     if (prepared && *prepared != account) {
         account = *prepared;
-        hash = users->passwordHash(account, &failed);
+        found = users->passwordHash(account);
     }
-    if (failed)
+    if (!found.ok())
         return Login::Failed;
+    const std::optional<QByteArray> &hash = found.value();
     if (!hash) {
         m_hasher.verify(m_decoyHash, password);
         return Login::Refused;
@@ -132,7 +120,7 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
         const QByteArray fresh = m_hasher.hash(password);
         // A failed rehash leaves the old, still valid hash: the sign-in stands.
         if (!fresh.isEmpty())
-            users->setPasswordHash(account, fresh);
+            static_cast<void>(users->setPasswordHash(account, fresh));
     }
     return Login::SignedIn;
 }
@@ -142,32 +130,28 @@ AccountService::Register AccountService::registerUser(const QString &typedName, 
     const std::optional<QString> name = Username::prepare(typedName);
     if (!name || name->size() > m_settings.maxNameLength)
         return Register::BadName;
-    if (!registrationPasswordAccepted(typedPassword))
+    if (!AccountWire::passwordLengthAccepted(typedPassword))
         return Register::BadPasswordLength;
-    UserStore *users = store(nullptr);
-    if (!users)
+    const Result<UserStore *> opened = store();
+    if (!opened.ok())
         return Register::Failed;
+    UserStore *users = opened.value();
     const QString key = Username::key(*name);
-    bool failed = false;
-    if (users->passwordHash(*name, &failed))
+    const Result<std::optional<QByteArray>> byName = users->passwordHash(*name);
+    if (!byName.ok())
+        return Register::Failed;
+    if (byName.value())
         return Register::NameTaken;
-    if (failed)
+    const Result<bool> keyTaken = users->keyTaken(key);
+    if (!keyTaken.ok())
         return Register::Failed;
-    const std::optional<bool> keyTaken = users->keyTaken(key);
-    if (!keyTaken)
-        return Register::Failed;
-    if (*keyTaken)
+    if (keyTaken.value())
         return Register::NameTaken;
     const QByteArray hash = m_hasher.hash(typedPassword.normalized(QString::NormalizationForm_C));
     if (hash.isEmpty())
         return Register::Failed;
-    switch (users->insert(*name, key, hash, qq.left(32))) {
-    case UserStore::Insert::Added:
-        return Register::Added;
-    case UserStore::Insert::Existed:
-        return Register::NameTaken;
-    case UserStore::Insert::Failed:
-        break;
-    }
-    return Register::Failed;
+    const Result<UserStore::Insert> inserted = users->insert(*name, key, hash, qq.left(32));
+    if (!inserted.ok())
+        return Register::Failed;
+    return inserted.value() == UserStore::Insert::Added ? Register::Added : Register::NameTaken;
 }
