@@ -130,7 +130,12 @@ int main(int argc, char *argv[]) {
 
     // Floor: the hash alone, on one thread and on every thread at once.
     const PasswordHasher hasher(ops, memKib * 1024);
-    const QByteArray stored = hasher.hash(QStringLiteral("password1"));
+    const Result<QByteArray> hashed = hasher.hash(QStringLiteral("password1"));
+    if (!hashed.ok()) {
+        std::fprintf(stderr, "bench_server: %s\n", qPrintable(hashed.error()));
+        return 1;
+    }
+    const QByteArray stored = hashed.value();
     QElapsedTimer timer;
     timer.start();
     const int single = 8;

@@ -332,29 +332,29 @@ void AccountServer::checkSignIn(SignIn attempt) {
     ++m_hashing;
     QtConcurrent::run(&m_pool, [this, n = attempt.name, p = attempt.password] {
         return m_service.login(n, p);
-    }).then(this, [this, attempt](AccountService::Login result) {
+    }).then(this, [this, attempt](const Result<AccountService::Login> &result) {
         --m_hashing;
         Throttle::Outcome outcome = Throttle::Outcome::Abandoned;
-        QString reply;
-        switch (result) {
-        case AccountService::Login::SignedIn:
-            outcome = Throttle::Outcome::Succeeded;
-            reply = AccountWire::signedIn;
-            qCInfo(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
-                                       << "signed in";
-            break;
-        case AccountService::Login::Refused:
-            outcome = Throttle::Outcome::Failed;
-            reply = AccountWire::wrongCredentials;
-            qCInfo(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
-                                       << "refused: wrong name or password";
-            break;
-        case AccountService::Login::Failed:
+        QString reply = AccountWire::serverError;
+        if (!result.ok()) {
             ++m_databaseErrors;
-            reply = AccountWire::serverError;
-            qCWarning(lcServer).noquote()
-                << attempt.address << AccountWire::loginPath << shown(attempt.name) << "failed: database error";
-            break;
+            qCWarning(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
+                                          << "failed: database error:" << result.error();
+        } else {
+            switch (result.value()) {
+            case AccountService::Login::SignedIn:
+                outcome = Throttle::Outcome::Succeeded;
+                reply = AccountWire::signedIn;
+                qCInfo(lcServer).noquote()
+                    << attempt.address << AccountWire::loginPath << shown(attempt.name) << "signed in";
+                break;
+            case AccountService::Login::Refused:
+                outcome = Throttle::Outcome::Failed;
+                reply = AccountWire::wrongCredentials;
+                qCInfo(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
+                                           << "refused: wrong name or password";
+                break;
+            }
         }
         // The count is settled before the reply, so that the client's next attempt sees it.
         QtConcurrent::run(&m_limits, [this, n = attempt.countedAs, a = attempt.address, outcome, now = m_clock()] {
@@ -488,33 +488,33 @@ void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray
     ++m_hashing;
     QtConcurrent::run(&m_pool, [this, n = *name, p = *password, qq] {
         return m_service.registerUser(n, p, qq);
-    }).then(this, [this, target, address, keepAlive, n = *name](AccountService::Register result) {
+    }).then(this, [this, target, address, keepAlive, n = *name](const Result<AccountService::Register> &result) {
         --m_hashing;
         --m_inFlight;
-        QString reply;
+        QString reply = AccountWire::serverError;
         QString outcome;
-        switch (result) {
-        case AccountService::Register::Added:
-            reply = AccountWire::added;
-            outcome = QStringLiteral("added");
-            break;
-        case AccountService::Register::NameTaken:
-            reply = AccountWire::nameTaken;
-            outcome = QStringLiteral("refused: name taken");
-            break;
-        case AccountService::Register::BadPasswordLength:
-            reply = AccountWire::badPasswordLength;
-            outcome = QStringLiteral("refused: password length");
-            break;
-        case AccountService::Register::BadName:
-            reply = AccountWire::badName;
-            outcome = QStringLiteral("refused: name");
-            break;
-        case AccountService::Register::Failed:
+        if (!result.ok()) {
             ++m_databaseErrors;
-            reply = AccountWire::serverError;
-            outcome = QStringLiteral("failed: database error");
-            break;
+            outcome = QStringLiteral("failed: database error: ") + result.error();
+        } else {
+            switch (result.value()) {
+            case AccountService::Register::Added:
+                reply = AccountWire::added;
+                outcome = QStringLiteral("added");
+                break;
+            case AccountService::Register::NameTaken:
+                reply = AccountWire::nameTaken;
+                outcome = QStringLiteral("refused: name taken");
+                break;
+            case AccountService::Register::BadPasswordLength:
+                reply = AccountWire::badPasswordLength;
+                outcome = QStringLiteral("refused: password length");
+                break;
+            case AccountService::Register::BadName:
+                reply = AccountWire::badName;
+                outcome = QStringLiteral("refused: name");
+                break;
+            }
         }
         qCInfo(lcServer).noquote() << address << AccountWire::registerPath
                                    << shown(n.normalized(QString::NormalizationForm_C)) << outcome;

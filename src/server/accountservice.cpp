@@ -15,7 +15,10 @@ AccountService::AccountService(Settings settings)
     : m_settings(std::move(settings)), m_hasher(m_settings.opsLimit, m_settings.memLimit),
       m_instance(s_instances.fetchAndAddRelaxed(1)) {
     m_clock.start();
-    m_decoyHash = m_hasher.hash(QStringLiteral("decoy password"));
+    // Without it (out of memory) unknown names are refused at once, as they always are.
+    const Result<QByteArray> decoy = m_hasher.hash(QStringLiteral("decoy password"));
+    if (decoy.ok())
+        m_decoyHash = decoy.value();
 }
 
 AccountService::~AccountService() = default;
@@ -89,14 +92,14 @@ std::optional<QString> AccountService::storedName(const QString &typed) const {
     return name;
 }
 
-AccountService::Login AccountService::login(const QString &typedName, const QString &typedPassword) {
+Result<AccountService::Login> AccountService::login(const QString &typedName, const QString &typedPassword) {
     const std::optional<QString> name = storedName(typedName);
     if (!name || typedPassword.isEmpty() || typedPassword.size() > m_settings.maxPasswordLength)
         return Login::Refused;
     const QString password = typedPassword.normalized(QString::NormalizationForm_C);
     const Result<UserStore *> opened = store();
     if (!opened.ok())
-        return Login::Failed;
+        return Failure{opened.error()};
     UserStore *users = opened.value();
     QString account = *name;
     Result<std::optional<QByteArray>> found = users->passwordHash(account);
@@ -108,7 +111,7 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
         found = users->passwordHash(account);
     }
     if (!found.ok())
-        return Login::Failed;
+        return Failure{found.error()};
     const std::optional<QByteArray> &hash = found.value();
     if (!hash) {
         m_hasher.verify(m_decoyHash, password);
@@ -117,16 +120,16 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
     if (!m_hasher.verify(*hash, password))
         return Login::Refused;
     if (m_hasher.needsRehash(*hash)) {
-        const QByteArray fresh = m_hasher.hash(password);
+        const Result<QByteArray> fresh = m_hasher.hash(password);
         // A failed rehash leaves the old, still valid hash: the sign-in stands.
-        if (!fresh.isEmpty())
-            static_cast<void>(users->setPasswordHash(account, fresh));
+        if (fresh.ok())
+            static_cast<void>(users->setPasswordHash(account, fresh.value()));
     }
     return Login::SignedIn;
 }
 
-AccountService::Register AccountService::registerUser(const QString &typedName, const QString &typedPassword,
-                                                      const QString &qq) {
+Result<AccountService::Register> AccountService::registerUser(const QString &typedName, const QString &typedPassword,
+                                                              const QString &qq) {
     const std::optional<QString> name = Username::prepare(typedName);
     if (!name || name->size() > m_settings.maxNameLength)
         return Register::BadName;
@@ -134,24 +137,24 @@ AccountService::Register AccountService::registerUser(const QString &typedName, 
         return Register::BadPasswordLength;
     const Result<UserStore *> opened = store();
     if (!opened.ok())
-        return Register::Failed;
+        return Failure{opened.error()};
     UserStore *users = opened.value();
     const QString key = Username::key(*name);
     const Result<std::optional<QByteArray>> byName = users->passwordHash(*name);
     if (!byName.ok())
-        return Register::Failed;
+        return Failure{byName.error()};
     if (byName.value())
         return Register::NameTaken;
     const Result<bool> keyTaken = users->keyTaken(key);
     if (!keyTaken.ok())
-        return Register::Failed;
+        return Failure{keyTaken.error()};
     if (keyTaken.value())
         return Register::NameTaken;
-    const QByteArray hash = m_hasher.hash(typedPassword.normalized(QString::NormalizationForm_C));
-    if (hash.isEmpty())
-        return Register::Failed;
-    const Result<UserStore::Insert> inserted = users->insert(*name, key, hash, qq.left(32));
+    const Result<QByteArray> hash = m_hasher.hash(typedPassword.normalized(QString::NormalizationForm_C));
+    if (!hash.ok())
+        return Failure{hash.error()};
+    const Result<UserStore::Insert> inserted = users->insert(*name, key, hash.value(), qq.left(32));
     if (!inserted.ok())
-        return Register::Failed;
+        return Failure{inserted.error()};
     return inserted.value() == UserStore::Insert::Added ? Register::Added : Register::NameTaken;
 }

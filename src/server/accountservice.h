@@ -26,8 +26,9 @@ public:
         int maxPasswordLength = 128; // for sign-in; registration keeps the editor's rule (AccountWire)
     };
 
-    enum class Login { SignedIn, Refused, Failed };
-    enum class Register { Added, NameTaken, BadPasswordLength, BadName, Failed };
+    // A failure: the database could not be asked, or the hash could not be made.
+    enum class Login { SignedIn, Refused };
+    enum class Register { Added, NameTaken, BadPasswordLength, BadName };
 
     explicit AccountService(Settings settings);
     ~AccountService();
@@ -36,8 +37,8 @@ public:
     // start-up check.
     Status openHere();
 
-    Login login(const QString &name, const QString &password);
-    Register registerUser(const QString &name, const QString &password, const QString &qq);
+    Result<Login> login(const QString &name, const QString &password);
+    Result<Register> registerUser(const QString &name, const QString &password, const QString &qq);
 
     // The name as it is stored (NFC), or nullopt when it is empty or too long.
     std::optional<QString> storedName(const QString &typed) const;

@@ -104,11 +104,11 @@ int runUserCommand(const QStringList &arguments) {
         return fail(QStringLiteral("the password must have %1 to %2 characters")
                         .arg(AccountWire::minPasswordLength)
                         .arg(AccountWire::maxPasswordLength));
-    const QByteArray hash = PasswordHasher(config.account.opsLimit, config.account.memLimit)
-                                .hash(password.normalized(QString::NormalizationForm_C));
-    if (hash.isEmpty())
-        return fail(QStringLiteral("could not hash the password (out of memory?)"));
-    const Result<bool> changed = store.setPasswordHash(name, hash);
+    const Result<QByteArray> hash = PasswordHasher(config.account.opsLimit, config.account.memLimit)
+                                        .hash(password.normalized(QString::NormalizationForm_C));
+    if (!hash.ok())
+        return fail(hash.error());
+    const Result<bool> changed = store.setPasswordHash(name, hash.value());
     if (!changed.ok())
         return fail(changed.error());
     if (!changed.value()) // deleted meanwhile

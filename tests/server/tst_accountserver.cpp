@@ -319,8 +319,10 @@ void TestAccountServer::registrationNames() {
 // Accounts made before names were case-folded keep signing in, even two that differ only in
 // case; the older of them holds the name, so no third spelling can be registered.
 void TestAccountServer::namesStoredBeforeKeepSigningIn() {
-    const QByteArray hash =
+    const Result<QByteArray> hashed =
         PasswordHasher(PasswordHasher::minimumOpsLimit(), PasswordHasher::minimumMemLimit()).hash("old12345");
+    QCOMPARE(hashed.error(), QString());
+    const QByteArray hash = hashed.value();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
         db.setDatabaseName(m_dir->filePath(QStringLiteral("users.db")));
