@@ -420,6 +420,14 @@ void TestAccountServer::backupOfLiveDatabase() {
     QVERIFY(tool.waitForFinished(60000));
     QVERIFY(tool.exitCode() != 0);
     QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("pg_dump")));
+    // A database address it cannot read is named as such, not taken for PostgreSQL.
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), m_dir->filePath(QStringLiteral("my.db")), QStringLiteral("--database"),
+                QStringLiteral("mysql://u@h/db")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY(tool.exitCode() != 0);
+    const QString unknown = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(unknown.contains(QStringLiteral("unknown database kind")), qPrintable(unknown));
 
     auto live = std::move(m_server);
     QCOMPARE(start(QStringLiteral("sqlite:") + copy), QString());
