@@ -1,3 +1,4 @@
+#include "base/account/accountwire.h"
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
@@ -50,10 +51,11 @@ void TestAccountController::initTestCase() {
 
 void TestAccountController::init() {
     m_server = std::make_unique<ScriptedServer>();
-    m_server->setAnswer("/CheckConnect.html", ScriptedServer::reply(TextCodec::encode(u"网络已连接上")));
-    m_server->setAnswer("/Show_UsageCode.asp", ScriptedServer::reply("1"));
-    m_server->setAnswer("/login.asp", ScriptedServer::reply("okay"));
-    m_server->setAnswer("/reg.asp", ScriptedServer::reply("added"));
+    m_server->setAnswer(AccountWire::checkConnectPath,
+                        ScriptedServer::reply(TextCodec::encode(AccountWire::connectedReply)));
+    m_server->setAnswer(AccountWire::usageCodePath, ScriptedServer::reply("1"));
+    m_server->setAnswer(AccountWire::loginPath, ScriptedServer::reply(AccountWire::signedIn.toLatin1()));
+    m_server->setAnswer(AccountWire::registerPath, ScriptedServer::reply(AccountWire::added.toLatin1()));
     MainWindowSetup setup;
     setup.show = false; // shown once it talks to this server
     m_fx.setUp(setup);
@@ -208,14 +210,14 @@ void TestAccountController::registrationLeavesSignedOut() {
 }
 
 void TestAccountController::windowClosedDuringWaitIsNotShownAgain() {
-    m_server->setAnswer("/login.asp", ScriptedServer::of(ScriptedServer::Answer::Kind::Silent));
+    m_server->setAnswer(AccountWire::loginPath, ScriptedServer::of(ScriptedServer::Answer::Kind::Silent));
     userManagement();
     QPointer<LoginWindow> first = loginWindow();
     first->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("alice"));
     first->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
     QPointer<LoginWindow> second;
     connect(m_server.get(), &ScriptedServer::requestReceived, this, [&] {
-        if (m_server->paths().last() != "/login.asp")
+        if (m_server->paths().last() != AccountWire::loginPath)
             return;
         first->close();
         userManagement(); // while the closed window's exchange is still unwinding

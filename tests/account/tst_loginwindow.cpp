@@ -1,3 +1,4 @@
+#include "base/account/accountwire.h"
 #include "base/app/appstate.h"
 #include "base/app/textcodec.h"
 #include "failingmanager.h"
@@ -23,10 +24,10 @@ const QString unreachableTitle = QStringLiteral("无法连接到服务器");
 const QString loginUnreachable = QStringLiteral("登录超时，请检查网络设置！");
 const QString loginTimedOut = QStringLiteral("登录超时，请检查网络设置或重试！");
 const QString registerUnreachable = QStringLiteral("注册超时，请检查网络设置！");
-const QByteArray check = "/CheckConnect.html";
-const QByteArray usage = "/Show_UsageCode.asp";
-const QByteArray login = "/login.asp";
-const QByteArray reg = "/reg.asp";
+const QByteArray check = AccountWire::checkConnectPath;
+const QByteArray usage = AccountWire::usageCodePath;
+const QByteArray login = AccountWire::loginPath;
+const QByteArray reg = AccountWire::registerPath;
 
 QByteArray gbk(const QString &text) {
     return TextCodec::encode(text);
@@ -112,10 +113,10 @@ void TestLoginWindow::fill(const QString &user, const QString &password) {
 }
 
 void TestLoginWindow::answerWell() {
-    m_server->setAnswer(check, ScriptedServer::reply(gbk(QStringLiteral("网络已连接上"))));
+    m_server->setAnswer(check, ScriptedServer::reply(gbk(AccountWire::connectedReply)));
     m_server->setAnswer(usage, ScriptedServer::reply("12345"));
-    m_server->setAnswer(login, ScriptedServer::reply("okay"));
-    m_server->setAnswer(reg, ScriptedServer::reply("added"));
+    m_server->setAnswer(login, ScriptedServer::reply(AccountWire::signedIn.toLatin1()));
+    m_server->setAnswer(reg, ScriptedServer::reply(AccountWire::added.toLatin1()));
 }
 
 void TestLoginWindow::useScaledClock() {
@@ -195,7 +196,7 @@ void TestLoginWindow::signInReplies_data() {
     QTest::addColumn<Prompts::Style>("style");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("signedIn");
-    const QByteArray ok = gbk(QStringLiteral("网络已连接上"));
+    const QByteArray ok = gbk(AccountWire::connectedReply);
     const QString unknown = QStringLiteral("未知的登录错误...");
     const QString success = QStringLiteral("登录成功！");
     QTest::newRow("okay") << ok << QByteArray("1") << QByteArray("okay") << success << Prompts::Information << appTitle
@@ -228,7 +229,7 @@ void TestLoginWindow::signInReplies_data() {
     QTest::newRow("check with line end") << ok + "\r\n"
                                          << QByteArray("1") << QByteArray("okay") << loginUnreachable
                                          << Prompts::Exclamation << unreachableTitle << false;
-    QTest::newRow("check in UTF-8") << QStringLiteral("网络已连接上").toUtf8() << QByteArray("1") << QByteArray("okay")
+    QTest::newRow("check in UTF-8") << AccountWire::connectedReply.toUtf8() << QByteArray("1") << QByteArray("okay")
                                     << loginUnreachable << Prompts::Exclamation << unreachableTitle << false;
     QTest::newRow("usage Error") << ok << QByteArray("Error") << QByteArray("okay") << loginUnreachable
                                  << Prompts::Exclamation << unreachableTitle << false;
@@ -518,7 +519,7 @@ void TestLoginWindow::closingDuringWaitAbandons() {
 
 void TestLoginWindow::noSecondExchangeWhileBusy() {
     answerWell();
-    m_server->setAnswer(check, ScriptedServer::reply(gbk(QStringLiteral("网络已连接上")), 200, 200));
+    m_server->setAnswer(check, ScriptedServer::reply(gbk(AccountWire::connectedReply), 200, 200));
     bool disabledDuringWait = false;
     connect(m_server.get(), &ScriptedServer::requestReceived, m_window, [this, &disabledDuringWait] {
         if (m_server->requests().size() != 1)

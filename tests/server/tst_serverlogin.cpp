@@ -1,3 +1,4 @@
+#include "base/account/accountwire.h"
 #include "base/app/appstate.h"
 #include "gui/account/loginwindow.h"
 #include "rawclient.h"
@@ -100,7 +101,7 @@ void TestServerLogin::legacyClient() {
     const QByteArray request = "GET /reg.asp?username=" + TextCodec::encode(QStringLiteral("老用户")) +
                                "&password=" + TextCodec::encode(QStringLiteral("旧的密码12")) +
                                "&qq=10086 HTTP/1.1\r\nConnection: close\r\n\r\n";
-    QCOMPARE(RawClient::exchange(m_port, request).text(), QStringLiteral("added"));
+    QCOMPARE(RawClient::exchange(m_port, request).text(), AccountWire::added);
     press(QStringLiteral("登录"), QStringLiteral("老用户"), QStringLiteral("旧的密码12"), QStringLiteral("登录成功！"));
 }
 
