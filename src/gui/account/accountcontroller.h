@@ -4,15 +4,23 @@
 #include <QPointer>
 
 class AppState;
-class MainWindow;
 class LoginWindow;
 class UserWindow;
+
+// What signing in and out changes outside the account windows: the welcome text.
+class AccountHost {
+public:
+    virtual ~AccountHost() = default;
+    // Shows the text in both welcome labels, or hides them.
+    virtual void showWelcome(const QString &text) = 0;
+    virtual void hideWelcome() = 0;
+};
 
 // The 用户管理 command and signing out.
 class AccountController : public QObject {
     Q_OBJECT
 public:
-    AccountController(MainWindow *window, AppState &state);
+    AccountController(AppState &state, AccountHost &host, QObject *parent);
 
     // Shows the user window when someone is signed in, else the sign-in window; each at most once.
     void userManagement();
@@ -24,8 +32,8 @@ public:
     UserWindow *userWindow() const;
 
 private:
-    MainWindow *m_window; // not owned
     AppState &m_state;
+    AccountHost &m_host;
     QPointer<LoginWindow> m_login;
     QPointer<UserWindow> m_user;
 };

@@ -11,8 +11,15 @@
 #include <QTimer>
 
 class CodeEditor;
-class MainWindow;
 class LookAlikeMarker;
+
+// What the check asks of the rest of the program.
+class CheckHost {
+public:
+    virtual ~CheckHost() = default;
+    // Brings the editor's tab forward.
+    virtual void showEditor() = 0;
+};
 
 // 检查网页: the live look-alike marks in the editor and the check window (one at most) that
 // lists the problems of the whole page. The look-alikes are read from the lexer's styles as
@@ -27,7 +34,7 @@ class LookAlikeMarker;
 class CheckController : public QObject {
     Q_OBJECT
 public:
-    explicit CheckController(MainWindow *window);
+    CheckController(CodeEditor *editor, CheckHost &host, QObject *parent);
     ~CheckController() override;
 
     // Opens the window (or brings it forward) and checks the page.
@@ -61,7 +68,7 @@ private:
     void forget();
     void fix(QList<LookAlike> marks);
 
-    MainWindow *m_window;          // not owned
+    CheckHost &m_host;
     QPointer<CodeEditor> m_editor; // not owned
     QPointer<CheckWindow> m_check;
     LookAlikeMarker *m_marker = nullptr;

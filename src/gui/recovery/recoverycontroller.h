@@ -9,16 +9,26 @@
 #include <QSet>
 #include <deque>
 
-class MainWindow;
+class AppState;
+class CodeEditor;
 class PageJournal;
 class StatementJournal;
+
+// What restoring work asks of the rest of the program.
+class RecoveryHost {
+public:
+    virtual ~RecoveryHost() = default;
+    // Asks whether to save changed work before it would be lost; false when the user cancels.
+    virtual bool confirmDiscardChanges() = 0;
+};
 
 // Keeps journals of the unsaved page and statement list while the program runs, removes them at a
 // clean end, and at start offers back the work of a copy that ended without one.
 class RecoveryController : public QObject {
     Q_OBJECT
 public:
-    explicit RecoveryController(MainWindow *window);
+    // Watches the statement window through statementJournal(): hand it each window that opens.
+    RecoveryController(CodeEditor *editor, AppState &state, RecoveryHost &host, QObject *parent);
     ~RecoveryController() override;
 
     // Looks for journals that no running copy holds and offers them in FrmRecover; damaged ones
@@ -44,7 +54,9 @@ private:
     void releaseOffered();
     void journalFailed(JournalWriter *writer, const QString &reason);
 
-    MainWindow *m_window; // not owned
+    CodeEditor *m_editor; // not owned
+    AppState &m_state;
+    RecoveryHost &m_host;
     PageJournal *m_page;
     StatementJournal *m_statements;
     QPointer<RecoveryWindow> m_recover;
