@@ -36,6 +36,7 @@ public:
 
     MainWindow *window() const { return m_window; }
     AppState &state() const { return *m_state; }
+    CodeEditor *editor() const { return m_editor; }
 
     ProjectController *projectController() const { return m_projectController; }
     PaletteController *paletteController() const { return m_paletteController; }

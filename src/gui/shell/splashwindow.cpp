@@ -56,6 +56,10 @@ SplashWindow::SplashWindow(QWidget *parent) : QWidget(parent, Qt::SplashScreen |
     connect(m_timer, &QTimer::timeout, this, &SplashWindow::timerFired);
 }
 
+Program *SplashWindow::program() const {
+    return m_shown ? m_program.data() : nullptr;
+}
+
 MainWindow *SplashWindow::mainWindow() const {
     const Program *shown = program();
     return shown ? shown->window() : nullptr;

@@ -17,7 +17,7 @@ public:
 
     QTimer *timer() const { return m_timer; }
     // The program it started and its main window (null before the timer fired).
-    Program *program() const { return m_shown ? m_program.data() : nullptr; }
+    Program *program() const;
     MainWindow *mainWindow() const;
     // What a start-up failure does to end the program; tests replace it.
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
