@@ -1,6 +1,7 @@
 #include "accountcontroller.h"
 
 #include "base/app/appstate.h"
+#include "gui/account/accounthost.h"
 #include "gui/account/loginwindow.h"
 #include "gui/account/userwindow.h"
 #include "gui/common/singlewindow.h"

@@ -3,18 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+class AccountHost;
 class AppState;
 class LoginWindow;
 class UserWindow;
-
-// What signing in and out changes outside the account windows: the welcome text.
-class AccountHost {
-public:
-    virtual ~AccountHost() = default;
-    // Shows the text in both welcome labels, or hides them.
-    virtual void showWelcome(const QString &text) = 0;
-    virtual void hideWelcome() = 0;
-};
 
 // The 用户管理 command and signing out.
 class AccountController : public QObject {

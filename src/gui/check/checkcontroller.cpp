@@ -1,5 +1,6 @@
 #include "checkcontroller.h"
 
+#include "gui/check/checkhost.h"
 #include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/common/singlewindow.h"

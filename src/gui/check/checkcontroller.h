@@ -10,16 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+class CheckHost;
 class CodeEditor;
 class LookAlikeMarker;
-
-// What the check asks of the rest of the program.
-class CheckHost {
-public:
-    virtual ~CheckHost() = default;
-    // Brings the editor's tab forward.
-    virtual void showEditor() = 0;
-};
 
 // 检查网页: the live look-alike marks in the editor and the check window (one at most) that
 // lists the problems of the whole page. The look-alikes are read from the lexer's styles as

@@ -5,6 +5,7 @@
 #include "base/library/statementstore.h"
 #include "gui/common/qtprompts.h"
 #include "gui/common/singlewindow.h"
+#include "gui/library/libraryhost.h"
 #include "gui/library/statementwindow.h"
 
 #include <QDir>

@@ -3,15 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+class LibraryHost;
 class StatementWindow;
-
-// What the statement window asks of the rest of the program.
-class LibraryHost {
-public:
-    virtual ~LibraryHost() = default;
-    // Puts a statement right after the editor's selection (or at the caret); the selection stays.
-    virtual void insertAfterSelection(const QString &text) = 0;
-};
 
 // Opens the statement window and keeps its list safe when the program ends.
 class LibraryController : public QObject {

@@ -3,7 +3,7 @@
 #include "base/palette/snippetgenerator.h"
 #include "gui/common/qtprompts.h"
 #include "gui/palette/newcontrolwindow.h"
-#include "gui/palette/palettecontroller.h"
+#include "gui/palette/palettehost.h"
 
 #include <QLabel>
 #include <QLineEdit>

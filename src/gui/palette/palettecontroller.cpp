@@ -1,6 +1,7 @@
 #include "palettecontroller.h"
 
 #include "gui/palette/controldialog.h"
+#include "gui/palette/palettehost.h"
 
 PaletteController::PaletteController(PaletteHost &host, QObject *parent)
     : QObject(parent), m_host(host), m_dialog(new ControlDialog(host, this)) {}

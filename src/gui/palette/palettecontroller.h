@@ -3,16 +3,7 @@
 #include <QObject>
 
 class ControlDialog;
-
-// What the palette and its control dialog ask of the rest of the program.
-class PaletteHost {
-public:
-    virtual ~PaletteHost() = default;
-    // Puts a text right after the editor's selection (or at the caret); the selection stays.
-    virtual void insertAfterSelection(const QString &text) = 0;
-    // Shows the editor's text in the preview.
-    virtual void refreshPreview() = 0;
-};
+class PaletteHost;
 
 // Routes a double-click on the palette list to the editor or the control dialog.
 class PaletteController : public QObject {

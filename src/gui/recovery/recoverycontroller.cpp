@@ -8,6 +8,7 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/library/statementwindow.h"
 #include "gui/recovery/pagejournal.h"
+#include "gui/recovery/recoveryhost.h"
 #include "gui/recovery/recoverywindow.h"
 #include "gui/recovery/statementjournal.h"
 

@@ -12,15 +12,8 @@
 class AppState;
 class CodeEditor;
 class PageJournal;
+class RecoveryHost;
 class StatementJournal;
-
-// What restoring work asks of the rest of the program.
-class RecoveryHost {
-public:
-    virtual ~RecoveryHost() = default;
-    // Asks whether to save changed work before it would be lost; false when the user cancels.
-    virtual bool confirmDiscardChanges() = 0;
-};
 
 // Keeps journals of the unsaved page and statement list while the program runs, removes them at a
 // clean end, and at start offers back the work of a copy that ended without one.

@@ -2,13 +2,18 @@
 
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
+#include "gui/account/accountcontroller.h"
+#include "gui/check/checkcontroller.h"
 #include "gui/dialogs/supportcontroller.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/tagmatcher.h"
 #include "gui/editor/codeeditor.h"
+#include "gui/library/librarycontroller.h"
 #include "gui/library/statementwindow.h"
+#include "gui/palette/palettecontroller.h"
 #include "gui/preview/previewcontroller.h"
 #include "gui/project/projectcontroller.h"
+#include "gui/recovery/recoverycontroller.h"
 #include "gui/recovery/statementjournal.h"
 #include "gui/shell/mainwindow.h"
 

@@ -1,20 +1,25 @@
 #pragma once
 
-#include "gui/account/accountcontroller.h"
-#include "gui/check/checkcontroller.h"
-#include "gui/library/librarycontroller.h"
-#include "gui/palette/palettecontroller.h"
-#include "gui/recovery/recoverycontroller.h"
+#include "gui/account/accounthost.h"
+#include "gui/check/checkhost.h"
+#include "gui/library/libraryhost.h"
+#include "gui/palette/palettehost.h"
+#include "gui/recovery/recoveryhost.h"
 
 #include <QObject>
 #include <functional>
 
+class AccountController;
 class AppState;
+class CheckController;
 class CodeEditor;
 class FindController;
+class LibraryController;
 class MainWindow;
+class PaletteController;
 class PreviewController;
 class ProjectController;
+class RecoveryController;
 class SupportController;
 
 // The program put together: makes the main window, its state and every controller, and connects
