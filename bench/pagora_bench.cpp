@@ -164,8 +164,11 @@ void benchOpenSave(MainWindow &w, BenchPrompts &prompts, const QString &page, in
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
     const QByteArray pageBytes = TextCodec::record(page);
     writeBenchFile(pgw, pageBytes);
-    w.state().setPjtitle(QStringLiteral("大页面"));
-    w.state().setPagePath(pgw);
+    CurrentProject project = w.state().currentProject();
+    project.title = QStringLiteral("大页面");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    project.setPage(pgw);
+    w.state().setCurrentProject(project);
     writeBenchFile(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
 
     const double decodeFloor = best(3, [&] { TextCodec::decode(pageBytes); });

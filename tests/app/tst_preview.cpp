@@ -201,7 +201,9 @@ void TestPreview::pageResourcesShow() {
                        QDirIterator::Subdirectories);
     const bool haveFont = fonts.hasNext() && QFile::copy(fonts.next(), QDir(folder).filePath(QStringLiteral("f.ttf")));
     if (saved)
-        m_fx.window()->state().setPagePath(m_fx.path(QStringLiteral("project/page.pgw")));
+        CurrentProject project = m_fx.window()->state().currentProject();
+    project.setPage(m_fx.path(QStringLiteral("project/page.pgw")));
+    m_fx.window()->state().setCurrentProject(project);
     QHttpServer server;
     const QByteArray bytes = pictureBytes();
     server.route(QStringLiteral("/p.png"), [bytes] { return QHttpServerResponse("image/png", bytes); });

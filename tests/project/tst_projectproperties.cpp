@@ -101,7 +101,7 @@ void TestProjectProperties::titlePrompt() {
     activateProperty(0);
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.prompts().shown().first().title, QString()); // the application title
-    QCOMPARE(m_fx.window()->state().pjtitle(), title);
+    QCOMPARE(m_fx.window()->state().currentProject().title, title);
     QCOMPARE(m_fx.window()->windowTitle(), caption);
     QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
@@ -170,7 +170,7 @@ void TestProjectProperties::okWithoutChoiceDoesNothing() {
     buttonCaptioned(window, QStringLiteral("确定"))->click();
     QVERIFY(m_fx.prompts().shown().isEmpty());
     QVERIFY(window->isVisible());
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.window()->state().currentProject().charset, QStringLiteral("GB2312"));
 }
 
 void TestProjectProperties::choiceTakenOnOk_data() {
@@ -185,7 +185,9 @@ void TestProjectProperties::choiceTakenOnOk_data() {
 void TestProjectProperties::choiceTakenOnOk() {
     QFETCH(QString, option);
     QFETCH(QString, charset);
-    m_fx.window()->state().setCharset(QStringLiteral("other"));
+    CurrentProject project = m_fx.window()->state().currentProject();
+    project.charset = QStringLiteral("other");
+    m_fx.window()->state().setCurrentProject(project);
     const QString text = m_fx.window()->editor()->wholeText();
     QPointer<CharsetWindow> window = openEncodingWindow();
     QVERIFY(window);
@@ -197,7 +199,7 @@ void TestProjectProperties::choiceTakenOnOk() {
     VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);
     QVERIFY(!controller()->encodingWindow());
-    QCOMPARE(m_fx.window()->state().charset(), charset);
+    QCOMPARE(m_fx.window()->state().currentProject().charset, charset);
     QCOMPARE(m_fx.window()->editor()->wholeText(), text);
 
     // The next export declares the chosen name.
@@ -229,7 +231,9 @@ void TestProjectProperties::choiceSurvivesClosing() {
         buttonCaptioned(first, closeBy)->click();
     }
     QTRY_VERIFY(!first);
-    m_fx.window()->state().setCharset(QStringLiteral("GB2312"));
+    CurrentProject project = m_fx.window()->state().currentProject();
+    project.charset = QStringLiteral("GB2312");
+    m_fx.window()->state().setCurrentProject(project);
 
     // A new opening shows nothing chosen, yet 确定 takes the earlier choice.
     CharsetWindow *second = openEncodingWindow();
@@ -237,7 +241,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
     QVERIFY(!second->utf8Option()->isChecked() && !second->gb2312Option()->isChecked());
     m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
     buttonCaptioned(second, QStringLiteral("确定"))->click();
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.window()->state().currentProject().charset, QStringLiteral("UTF-8"));
 }
 
 void TestProjectProperties::cancelKeepsCharset() {
@@ -246,7 +250,7 @@ void TestProjectProperties::cancelKeepsCharset() {
     window->utf8Option()->click();
     buttonCaptioned(window, QStringLiteral("取消"))->click();
     QTRY_VERIFY(!window);
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.window()->state().currentProject().charset, QStringLiteral("GB2312"));
 }
 
 PAGORA_TEST_MAIN(TestProjectProperties)

@@ -21,15 +21,28 @@
 
 namespace {
 
-JournalRecord describeProject(const AppState &state) {
+JournalRecord describeProject(const CurrentProject &project) {
     JournalRecord record;
-    record.title = state.pjtitle();
-    record.charset = state.charset();
-    record.projectPath = state.projectPath();
-    record.pagePath = state.pagePath();
-    record.pageRecord = state.pageRecord();
-    record.saved = state.ars();
+    record.title = project.title;
+    record.charset = project.charset;
+    record.projectPath = project.projectPath;
+    record.pagePath = project.pagePath;
+    record.pageRecord = project.pageRecord;
+    record.saved = project.saved;
     return record;
+}
+
+// The project a journal of the page was written for, as it comes back; the caption shows the
+// title alone.
+CurrentProject recoveredProject(const JournalRecord &record) {
+    CurrentProject project;
+    project.title = record.title;
+    project.caption = CurrentProject::Caption::TitleOnly;
+    project.charset = record.charset;
+    project.projectPath = record.projectPath;
+    project.setPage(record.pagePath, record.pageRecord);
+    project.saved = record.saved;
+    return project;
 }
 
 QString shownTime(const QDateTime &time) {
@@ -65,7 +78,8 @@ RecoveryWindow::Entry entryFor(const JournalRecord &record) {
 RecoveryController::RecoveryController(MainWindow *window)
     : QObject(window), m_window(window),
       m_page(new PageJournal(
-          window->editor(), [window] { return describeProject(window->state()); }, recoveryFolder(), this)),
+          window->editor(), [window] { return describeProject(window->state().currentProject()); }, recoveryFolder(),
+          this)),
       m_statements(new StatementJournal(recoveryFolder(), this)) {
     // 不保存 alone does not remove the page's journal: the text may still stay in the editor (the
     // file dialog that follows is cancelled, or the end is refused later). The journal goes once
@@ -114,8 +128,9 @@ void RecoveryController::offerRecovery() {
     // A damaged journal is listed with the good ones, so that the user can let it go; one that is
     // kept comes back at the next start.
     for (OrphanJournal &journal : claimOrphanJournals(recoveryFolder())) {
-        const JournalFile::Read read = JournalFile::readFile(journal.path);
-        m_offered.push_back({std::move(journal), read.record, read.ok ? QString() : read.error});
+        Result<JournalRecord> read = JournalFile::readFile(journal.path);
+        const QString damage = read.error();
+        m_offered.push_back({std::move(journal), read.ok() ? std::move(read).value() : JournalRecord(), damage});
     }
     if (m_offered.empty())
         return;
@@ -152,12 +167,7 @@ bool RecoveryController::restorePage(Offered &offered) {
     if (!m_window->projectController()->confirmDiscardChanges())
         return false;
     const JournalRecord &record = offered.record;
-    AppState &state = m_window->state();
-    state.setPjtitle(record.title, AppState::Caption::TitleOnly);
-    state.setCharset(record.charset);
-    state.setProjectPath(record.projectPath);
-    state.setPagePath(record.pagePath, record.pageRecord);
-    state.setArs(record.saved);
+    m_window->state().setCurrentProject(recoveredProject(record));
 
     // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
     // and undoing it goes back to the empty page.
