@@ -12,6 +12,7 @@
 #include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/common/qtprompts.h"
+#include "gui/document/pagedocument.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/findwindow.h"
 #include "gui/editor/codeeditor.h"
@@ -788,8 +789,10 @@ void benchJournal(const QString &page, int mb) {
     CodeEditor editor;
     editor.setWholeText(page);
     editor.setModified(false);
+    AppState state;
+    PageDocument document(&editor, state);
     PageJournal journal(
-        &editor, [] { return JournalRecord(); }, dir.path());
+        &document, [] { return JournalRecord(); }, dir.path());
 
     // Starts of timer events on the journal's timers; ends when their handlers returned.
     struct StepTimer : QObject {

@@ -1,5 +1,7 @@
 # Fails when a source of the widget-free layer includes a header of the GUI layer or a widget,
-# browser-engine or editor-component header. Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
+# browser-engine or editor-component header, or when a source outside the editor widget and the
+# page document sends the editor component a message of its own (the document's API is the way
+# to the text). Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
 file(GLOB_RECURSE base_files "${SOURCE_DIR}/base/*.h" "${SOURCE_DIR}/base/*.cpp")
 set(offences "")
 foreach(file IN LISTS base_files)
@@ -11,4 +13,21 @@ foreach(file IN LISTS base_files)
 endforeach()
 if(offences)
     message(FATAL_ERROR "The base layer must not use the GUI layer or widgets:\n${offences}")
+endif()
+
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(messages "")
+foreach(file IN LISTS sources)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    if(name MATCHES "^gui/(editor|document)/")
+        continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "SendScintilla|SCI_")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        string(APPEND messages "  ${name}: ${line}\n")
+    endforeach()
+endforeach()
+if(messages)
+    message(FATAL_ERROR "Only gui/editor and gui/document speak to the editor component:\n${messages}")
 endif()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/edit/textsearch.h"
+#include "gui/document/pagedocument.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class CodeEditor;
 class FindWindow;
 class MainWindow;
 class QAction;
@@ -49,7 +49,7 @@ public:
     QList<QAction *> keyActions() const;
 
     // The editor's indicator for the matches in view.
-    static constexpr int matchIndicator = 8;
+    static constexpr int matchIndicator = int(PageDocument::Mark::FindHit);
 
     static constexpr int defaultProgressDelay = 500; // ms
     void setProgressDelay(int ms) { m_progressDelay = ms; }
@@ -94,8 +94,8 @@ private:
     void abandonReplaceAll(const QString &why);
     void showReplaceProgress();
 
-    MainWindow *m_window;          // not owned
-    QPointer<CodeEditor> m_editor; // not owned; may go before this on the way out
+    MainWindow *m_window;              // not owned
+    QPointer<PageDocument> m_document; // not owned; may go before this on the way out
     QPointer<FindWindow> m_find;
     QAction *m_nextAction = nullptr;
     QAction *m_previousAction = nullptr;

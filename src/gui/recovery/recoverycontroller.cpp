@@ -5,7 +5,7 @@
 #include "base/app/prompts.h"
 #include "base/library/statementstore.h"
 #include "gui/common/qtprompts.h"
-#include "gui/editor/codeeditor.h"
+#include "gui/document/pagedocument.h"
 #include "gui/library/librarycontroller.h"
 #include "gui/library/statementwindow.h"
 #include "gui/project/projectcontroller.h"
@@ -76,10 +76,9 @@ RecoveryWindow::Entry entryFor(const JournalRecord &record) {
 } // namespace
 
 RecoveryController::RecoveryController(MainWindow *window)
-    : QObject(window), m_window(window),
+    : QObject(window), m_window(window), m_document(window->document()),
       m_page(new PageJournal(
-          window->editor(), [window] { return describeProject(window->state().currentProject()); }, recoveryFolder(),
-          this)),
+          m_document, [this] { return describeProject(m_document->currentProject()); }, recoveryFolder(), this)),
       m_statements(new StatementJournal(recoveryFolder(), this)) {
     // 不保存 alone does not remove the page's journal: the text may still stay in the editor (the
     // file dialog that follows is cancelled, or the end is refused later). The journal goes once
@@ -167,26 +166,12 @@ bool RecoveryController::restorePage(Offered &offered) {
     if (!m_window->projectController()->confirmDiscardChanges())
         return false;
     const JournalRecord &record = offered.record;
-    m_window->state().setCurrentProject(recoveredProject(record));
-
+    m_document->setCurrentProject(recoveredProject(record));
     // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
-    // and undoing it goes back to the empty page.
-    CodeEditor *editor = m_window->editor();
-    editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
-    editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
-    editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-    editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
-    // No undo may bring the editor back to an "unmodified" state: that would drop the journal and
-    // let the program end without asking. A save point on a step that is then undone and replaced
-    // by the recovered text can never be reached again.
-    editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, 1UL, " ");
-    editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
-    editor->SendScintilla(QsciScintilla::SCI_UNDO);
-    // The journal it came from stays until the work is saved or let go.
-    m_page->adopt(offered.journal.path, std::move(offered.journal.lock));
-    editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(record.text.size()),
-                          record.text.constData());
-    editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0UL);
+    // and undoing it goes back to the empty page. The journal it came from stays until the work
+    // is saved or let go; it is taken over once the old page's journal is gone.
+    m_document->setTextAsUnsavedChange(
+        record.text, [this, &offered] { m_page->adopt(offered.journal.path, std::move(offered.journal.lock)); });
     return true;
 }
 

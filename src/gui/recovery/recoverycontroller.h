@@ -10,6 +10,8 @@
 #include <deque>
 
 class MainWindow;
+class PageDocument;
+class PageDocument;
 class PageJournal;
 class StatementJournal;
 
@@ -44,7 +46,8 @@ private:
     void releaseOffered();
     void journalFailed(JournalWriter *writer, const QString &reason);
 
-    MainWindow *m_window; // not owned
+    MainWindow *m_window;     // not owned
+    PageDocument *m_document; // not owned
     PageJournal *m_page;
     StatementJournal *m_statements;
     QPointer<RecoveryWindow> m_recover;

@@ -11,6 +11,7 @@
 #include "gui/common/qtprompts.h"
 #include "gui/common/twips.h"
 #include "gui/dialogs/supportcontroller.h"
+#include "gui/document/pagedocument.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/tagmatcher.h"
 #include "gui/editor/codeeditor.h"
@@ -137,6 +138,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     setCentralWidget(m_client);
     buildLeftColumn(m_client);
     buildTabs(m_client);
+    m_document = new PageDocument(m_editor, *m_state);
 
     m_projectController = new ProjectController(this, *m_state);
     m_paletteController = new PaletteController(this);
@@ -149,7 +151,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     m_previewController = new PreviewController(m_editor, m_preview, m_editor->parentWidget(), *m_state, this);
     connect(m_previewController, &PreviewController::openInBrowserRequested, m_projectController,
             &ProjectController::runInBrowser);
-    new TagMatcher(m_editor); // owned by the editor
+    new TagMatcher(m_document); // owned by the document
     // The editor would take a dropped file as text; a dropped project opens instead.
     setAcceptDrops(true);
     m_editor->viewport()->installEventFilter(this);

@@ -6,6 +6,7 @@
 class AppState;
 class ClickLabel;
 class CodeEditor;
+class PageDocument;
 class PreviewView;
 class QLabel;
 class QListWidget;
@@ -35,6 +36,8 @@ public:
     // The state of the program; the caption follows it.
     AppState &state() const { return *m_state; }
     CodeEditor *editor() const { return m_editor; }
+    // The page in the editor; temporary, until the controllers are handed it directly.
+    PageDocument *document() const { return m_document; }
     PreviewView *preview() const { return m_preview; }
     QTabWidget *tabStrip() const { return m_tabs; }
     QListWidget *paletteList() const { return m_palette; }
@@ -93,6 +96,7 @@ private:
     AppState *m_state = nullptr;
     QWidget *m_client = nullptr;
     CodeEditor *m_editor = nullptr;
+    PageDocument *m_document = nullptr; // a child of the editor
     PreviewView *m_preview = nullptr;
     QTabWidget *m_tabs = nullptr;
     QListWidget *m_palette = nullptr;
