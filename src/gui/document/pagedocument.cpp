@@ -89,12 +89,14 @@ long PageDocument::positionOf(int offset) const {
     }
     long position =
         offset == anchorOffset ? anchor : send(Sci::SCI_POSITIONRELATIVECODEUNITS, anchor, offset - anchorOffset);
-    if (position < 0) {
-        // Between the halves of a surrogate pair (the character's start stands for it), or past
-        // the end.
-        position = send(Sci::SCI_POSITIONRELATIVECODEUNITS, anchor, offset - 1 - anchorOffset);
-        if (position < 0)
-            return send(Sci::SCI_GETLENGTH);
+    // The editor's answer for an offset between the halves of a surrogate pair is no position or
+    // the place it started from: the character's start stands for such an offset.
+    if (position < 0 || (position == anchor && offset != anchorOffset)) {
+        position = offset - 1 == anchorOffset
+                       ? anchor
+                       : send(Sci::SCI_POSITIONRELATIVECODEUNITS, anchor, offset - 1 - anchorOffset);
+        if (position < 0 || (position == anchor && offset - 1 != anchorOffset))
+            return send(Sci::SCI_GETLENGTH); // past the end
         offset -= 1;
     }
     m_hintOffset = offset;
