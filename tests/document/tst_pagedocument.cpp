@@ -90,6 +90,8 @@ void TestPageDocument::rangesAndLines() {
             std::swap(from, to);
         QCOMPARE(m_document->text(from, to), text.mid(from, to - from));
     }
+    // A range running past the end ends there.
+    QCOMPARE(m_document->text(bounds[bounds.size() / 2], int(text.size()) + 100), text.mid(bounds[bounds.size() / 2]));
     const QList<int> starts = lineStarts(text);
     QCOMPARE(m_document->lineCount(), starts.size());
     for (int line = 0; line < starts.size(); ++line) {

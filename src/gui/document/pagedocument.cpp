@@ -87,15 +87,19 @@ long PageDocument::positionOf(int offset) const {
         anchorOffset = m_hintOffset;
         anchor = m_hintPosition;
     }
-    long position =
-        offset == anchorOffset ? anchor : send(Sci::SCI_POSITIONRELATIVECODEUNITS, anchor, offset - anchorOffset);
-    // The editor's answer for an offset between the halves of a surrogate pair is no position or
-    // the place it started from: the character's start stands for such an offset.
-    if (position < 0 || (position == anchor && offset != anchorOffset)) {
-        position = offset - 1 == anchorOffset
-                       ? anchor
-                       : send(Sci::SCI_POSITIONRELATIVECODEUNITS, anchor, offset - 1 - anchorOffset);
-        if (position < 0 || (position == anchor && offset - 1 != anchorOffset))
+    // The editor answers 0 for an offset past the end or between the halves of a surrogate pair
+    // (the character's start stands for the latter).
+    auto walk = [&](int to, long *position) {
+        if (to == anchorOffset) {
+            *position = anchor;
+            return true;
+        }
+        *position = send(Sci::SCI_POSITIONRELATIVECODEUNITS, anchor, to - anchorOffset);
+        return *position > 0 && *position != anchor;
+    };
+    long position = 0;
+    if (!walk(offset, &position)) {
+        if (!walk(offset - 1, &position))
             return send(Sci::SCI_GETLENGTH); // past the end
         offset -= 1;
     }
