@@ -1,7 +1,7 @@
 # Fails when a source of the widget-free layer includes a header of the GUI layer or a widget,
-# browser-engine or editor-component header, or when a source outside the editor widget and the
+# browser-engine or editor-component header; when a source outside the editor widget and the
 # page document sends the editor component a message of its own (the document's API is the way
-# to the text). Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
+# to the text); and when the page document includes a GUI header other than the editor's. Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
 file(GLOB_RECURSE base_files "${SOURCE_DIR}/base/*.h" "${SOURCE_DIR}/base/*.cpp")
 set(offences "")
 foreach(file IN LISTS base_files)
@@ -20,6 +20,15 @@ set(messages "")
 foreach(file IN LISTS sources)
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
     if(name MATCHES "^gui/(editor|document)/")
+        # The document sits right on the editor widget and the base layer, under every subsystem.
+        if(name MATCHES "^gui/document/")
+            file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"gui/")
+            foreach(line IN LISTS lines)
+                if(NOT line MATCHES "\"gui/(editor|document)/")
+                    string(APPEND messages "  ${name}: ${line}\n")
+                endif()
+            endforeach()
+        endif()
         continue()
     endif()
     file(STRINGS "${file}" lines REGEX "SendScintilla|SCI_")
@@ -29,5 +38,6 @@ foreach(file IN LISTS sources)
     endforeach()
 endforeach()
 if(messages)
-    message(FATAL_ERROR "Only gui/editor and gui/document speak to the editor component:\n${messages}")
+    message(FATAL_ERROR "Only gui/editor and gui/document speak to the editor component, and the "
+                        "document uses nothing of the GUI layer but the editor:\n${messages}")
 endif()
