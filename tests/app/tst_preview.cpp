@@ -200,10 +200,11 @@ void TestPreview::pageResourcesShow() {
     QDirIterator fonts(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
                        QDirIterator::Subdirectories);
     const bool haveFont = fonts.hasNext() && QFile::copy(fonts.next(), QDir(folder).filePath(QStringLiteral("f.ttf")));
-    if (saved)
+    if (saved) {
         CurrentProject project = m_fx.window()->state().currentProject();
-    project.setPage(m_fx.path(QStringLiteral("project/page.pgw")));
-    m_fx.window()->state().setCurrentProject(project);
+        project.setPage(m_fx.path(QStringLiteral("project/page.pgw")));
+        m_fx.window()->state().setCurrentProject(project);
+    }
     QHttpServer server;
     const QByteArray bytes = pictureBytes();
     server.route(QStringLiteral("/p.png"), [bytes] { return QHttpServerResponse("image/png", bytes); });
