@@ -12,6 +12,7 @@
 #include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/common/qtprompts.h"
+#include "gui/document/pagedocument.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/findwindow.h"
 #include "gui/editor/codeeditor.h"
@@ -165,8 +166,11 @@ void benchOpenSave(Program &w, BenchPrompts &prompts, const QString &page, int m
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
     const QByteArray pageBytes = TextCodec::record(page);
     writeBenchFile(pgw, pageBytes);
-    w.state().setPjtitle(QStringLiteral("大页面"));
-    w.state().setPagePath(pgw);
+    CurrentProject project = w.state().currentProject();
+    project.title = QStringLiteral("大页面");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    project.setPage(pgw);
+    w.state().setCurrentProject(project);
     writeBenchFile(pgj, ProjectFiles::projectFileBytes({QStringLiteral("大页面"), QStringLiteral("GB2312"), pgw}));
 
     const double decodeFloor = best(3, [&] { TextCodec::decode(pageBytes); });
@@ -788,8 +792,10 @@ void benchJournal(const QString &page, int mb) {
     CodeEditor editor;
     editor.setWholeText(page);
     editor.setModified(false);
+    AppState state;
+    PageDocument document(&editor, state);
     PageJournal journal(
-        &editor, [] { return JournalRecord(); }, dir.path());
+        &document, [] { return JournalRecord(); }, dir.path());
 
     // Starts of timer events on the journal's timers; ends when their handlers returned.
     struct StepTimer : QObject {

@@ -1,6 +1,9 @@
 # Fails when a source of the widget-free layer includes a header of the GUI layer or a widget,
-# browser-engine or editor-component header, or when a source of the GUI layer outside gui/shell
-# includes a header of gui/shell: only the program's composition root knows the main window.
+# browser-engine or editor-component header; when a source of the GUI layer outside gui/shell
+# includes a header of gui/shell (only the program's composition root knows the main window);
+# when a source outside the editor widget and the page document sends the editor component a
+# message of its own (the document's API is the way to the text); and when the page document
+# includes a GUI header other than the editor's.
 # Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
 file(GLOB_RECURSE base_files "${SOURCE_DIR}/base/*.h" "${SOURCE_DIR}/base/*.cpp")
 set(offences "")
@@ -28,4 +31,31 @@ foreach(file IN LISTS gui_files)
 endforeach()
 if(offences)
     message(FATAL_ERROR "Only gui/shell may include the main window or the other headers of gui/shell:\n${offences}")
+endif()
+
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(messages "")
+foreach(file IN LISTS sources)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    if(name MATCHES "^gui/(editor|document)/")
+        # The document sits right on the editor widget and the base layer, under every subsystem.
+        if(name MATCHES "^gui/document/")
+            file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"gui/")
+            foreach(line IN LISTS lines)
+                if(NOT line MATCHES "\"gui/(editor|document)/")
+                    string(APPEND messages "  ${name}: ${line}\n")
+                endif()
+            endforeach()
+        endif()
+        continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "SendScintilla|SCI_")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        string(APPEND messages "  ${name}: ${line}\n")
+    endforeach()
+endforeach()
+if(messages)
+    message(FATAL_ERROR "Only gui/editor and gui/document speak to the editor component, and the "
+                        "document uses nothing of the GUI layer but the editor:\n${messages}")
 endif()

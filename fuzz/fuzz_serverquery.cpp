@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                  AccountWire::qqField + '=' + AccountWire::qqValue.toLatin1();
         require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, AccountWire::userNameField)) ==
                 *decoded);
-        require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, AccountWire::passwordField)) == *decoded);
+        require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, AccountWire::passwordField)) ==
+                *decoded);
         checkReply(*decoded, false);
         checkReply(*decoded, true);
     }

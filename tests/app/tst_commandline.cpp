@@ -154,10 +154,10 @@ void TestCommandLine::projectOpensAsOpenWould() {
     const QString project = makeProject(QStringLiteral("我的站"), TextCodec::record(QStringLiteral("<p>第一页</p>")));
     m_fx.program()->projectController()->openFile(project);
     const AppState &state = m_fx.state();
-    QCOMPARE(state.pjtitle(), QStringLiteral("我的站"));
-    QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
-    QCOMPARE(state.projectPath(), project);
-    QCOMPARE(state.pagePath(), path(QStringLiteral("p.pgw")));
+    QCOMPARE(state.currentProject().title, QStringLiteral("我的站"));
+    QCOMPARE(state.currentProject().charset, QStringLiteral("UTF-8"));
+    QCOMPARE(state.currentProject().projectPath, project);
+    QCOMPARE(state.currentProject().pagePath, path(QStringLiteral("p.pgw")));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("我的站 - Pagora2 "));
     QCOMPARE(m_fx.editor()->wholeText(), QStringLiteral("<p>第一页</p>"));
 }
@@ -178,11 +178,11 @@ void TestCommandLine::pageOpensAsPageOfNewProject() {
     QVERIFY(!m_fx.editor()->isModified());
     // Nothing else changes: still the new project of the start, which the first Save names.
     const AppState &state = m_fx.state();
-    QCOMPARE(state.pjtitle(), QStringLiteral("新工程"));
-    QCOMPARE(state.charset(), QStringLiteral("GB2312"));
-    QVERIFY(state.projectPath().isEmpty());
-    QVERIFY(state.pagePath().isEmpty());
-    QVERIFY(!state.ars());
+    QCOMPARE(state.currentProject().title, QStringLiteral("新工程"));
+    QCOMPARE(state.currentProject().charset, QStringLiteral("GB2312"));
+    QVERIFY(state.currentProject().projectPath.isEmpty());
+    QVERIFY(state.currentProject().pagePath.isEmpty());
+    QVERIFY(!state.currentProject().saved);
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
@@ -194,7 +194,7 @@ void TestCommandLine::missingPageFileChangesNothing() {
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.editor()->wholeText(), QStringLiteral("<p>原来的</p>"));
     QCOMPARE(m_fx.window()->windowTitle(), caption);
-    QCOMPARE(m_fx.state().pagePath(), QString());
+    QCOMPARE(m_fx.state().currentProject().pagePath, QString());
 }
 
 void TestCommandLine::missingFilesGetOpensMessages_data() {
@@ -236,7 +236,7 @@ void TestCommandLine::droppedProjectAsksAboutChangesFirst() {
     QVERIFY(drop({QUrl::fromLocalFile(project)}));
     QTRY_COMPARE(m_fx.editor()->wholeText(), QStringLiteral("dropped"));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("拖进来的 - Pagora2 "));
-    QCOMPARE(m_fx.state().projectPath(), project);
+    QCOMPARE(m_fx.state().currentProject().projectPath, project);
 
     // Cancelling the question keeps the work.
     m_fx.editor()->setText(QStringLiteral("changed again"));

@@ -61,10 +61,10 @@ void TestMainWindow::cleanup() {
 void TestMainWindow::startValues() {
     const AppState &s = m_fx.state();
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
-    QCOMPARE(s.pjtitle(), QStringLiteral("新工程"));
-    QCOMPARE(s.charset(), QStringLiteral("GB2312"));
+    QCOMPARE(s.currentProject().title, QStringLiteral("新工程"));
+    QCOMPARE(s.currentProject().charset, QStringLiteral("GB2312"));
     QCOMPARE(s.versionLabel(), QStringLiteral("Build 2600"));
-    QVERIFY(!s.ars());
+    QVERIFY(!s.currentProject().saved);
     QVERIFY(!s.signedIn());
     QVERIFY(s.serverBase().endsWith(u'/'));
     const QString text = m_fx.editor()->wholeText();

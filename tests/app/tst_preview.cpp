@@ -199,8 +199,11 @@ void TestPreview::pageResourcesShow() {
     QDirIterator fonts(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
                        QDirIterator::Subdirectories);
     const bool haveFont = fonts.hasNext() && QFile::copy(fonts.next(), QDir(folder).filePath(QStringLiteral("f.ttf")));
-    if (saved)
-        m_fx.state().setPagePath(m_fx.path(QStringLiteral("project/page.pgw")));
+    if (saved) {
+        CurrentProject project = m_fx.state().currentProject();
+        project.setPage(m_fx.path(QStringLiteral("project/page.pgw")));
+        m_fx.state().setCurrentProject(project);
+    }
     QHttpServer server;
     const QByteArray bytes = pictureBytes();
     server.route(QStringLiteral("/p.png"), [bytes] { return QHttpServerResponse("image/png", bytes); });

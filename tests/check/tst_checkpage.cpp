@@ -120,9 +120,9 @@ void TestCheckPage::toolTip() {
     // Typing is marked after a pause, without anyone asking.
     QTRY_COMPARE(markedOffsets(), (QList<int>{18, 28, 30}));
     LookAlikeMarker *marker = controller()->marker();
-    QCOMPARE(marker->toolTipAt(editor()->positionOfOffset(18)), QStringLiteral("标记中的全角等号＝，应为半角 ="));
-    QCOMPARE(marker->toolTipAt(editor()->positionOfOffset(28)), QStringLiteral("标记中的中文左双引号“，应为半角 \""));
-    QCOMPARE(marker->toolTipAt(editor()->positionOfOffset(3)), QString());
+    QCOMPARE(marker->toolTipAt(18), QStringLiteral("标记中的全角等号＝，应为半角 ="));
+    QCOMPARE(marker->toolTipAt(28), QStringLiteral("标记中的中文左双引号“，应为半角 \""));
+    QCOMPARE(marker->toolTipAt(3), QString());
     marker->setEnabled(false);
     QCOMPARE(markedOffsets(), QList<int>());
 }

@@ -100,15 +100,18 @@ void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(pgj), QByteArray::fromHex("d0c2b9a4b3cc") + "\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
     QCOMPARE(readFile(pgw), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\r\n\xa2\xe3\r\n"));
-    QVERIFY(m_fx.state().ars());
-    QCOMPARE(m_fx.state().projectPath(), pgj);
-    QCOMPARE(m_fx.state().pagePath(), pgw);
+    QVERIFY(m_fx.state().currentProject().saved);
+    QCOMPARE(m_fx.state().currentProject().projectPath, pgj);
+    QCOMPARE(m_fx.state().currentProject().pagePath, pgw);
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QVERIFY(!editor()->isModified());
 
     // The second Save asks nothing and replaces both files.
     editor()->setWholeText(QStringLiteral("x"));
-    m_fx.state().setPjtitle(QStringLiteral("T"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.title = QStringLiteral("T");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    m_fx.state().setCurrentProject(project);
     m_fx.trigger(QStringLiteral("mSaveProject1"));
     QCOMPARE(readFile(pgw), QByteArray("x\r\n"));
     QCOMPARE(readFile(pgj), "T\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
@@ -116,9 +119,9 @@ void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
 
 void TestProjectCommands::stateTable_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("arsBefore");
+    QTest::addColumn<bool>("savedBefore");
     QTest::addColumn<bool>("asksPaths");
-    QTest::addColumn<bool>("arsAfter");
+    QTest::addColumn<bool>("savedAfter");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("charset");
     QTest::addColumn<QString>("editorText");
@@ -129,35 +132,35 @@ void TestProjectCommands::stateTable_data() {
     const QString body = QStringLiteral("<p>body</p>");
     // Saving leaves the caption as the last title command made it (here with the build label).
     const QString marker = QStringLiteral("标题A - Pagora2 Build 2600");
-    QTest::newRow("Save, ars false") << "mSaveProject1" << false << true << true << keep << "UTF-8" << body << marker
-                                     << "chosen";
-    QTest::newRow("Save, ars true") << "mSaveProject1" << true << false << true << keep << "UTF-8" << body << marker
-                                    << "old";
-    QTest::newRow("Save As, ars false") << "mSaveOther" << false << true << false << keep << "UTF-8" << body << marker
-                                        << "chosen";
-    QTest::newRow("Save As, ars true") << "mSaveOther" << true << true << true << keep << "UTF-8" << body << marker
+    QTest::newRow("Save, saved false") << "mSaveProject1" << false << true << true << keep << "UTF-8" << body << marker
                                        << "chosen";
-    QTest::newRow("New, ars false") << "mNewProject" << false << false << false << newTitle << "GB2312"
-                                    << "" << startCaption << "";
-    QTest::newRow("New, ars true") << "mNewProject" << true << true << false << newTitle << "GB2312"
-                                   << "" << plainNewCaption << "chosen";
-    QTest::newRow("Open, ars false") << "mOpenProject" << false << false << false << "打开的"
-                                     << "big5"
-                                     << "<p>opened</p>"
-                                     << "打开的 - Pagora2 "
-                                     << "";
-    QTest::newRow("Open, ars true") << "mOpenProject" << true << false << true << "打开的"
-                                    << "big5"
-                                    << "<p>opened</p>"
-                                    << "打开的 - Pagora2 "
-                                    << "";
+    QTest::newRow("Save, saved true") << "mSaveProject1" << true << false << true << keep << "UTF-8" << body << marker
+                                      << "old";
+    QTest::newRow("Save As, saved false")
+        << "mSaveOther" << false << true << false << keep << "UTF-8" << body << marker << "chosen";
+    QTest::newRow("Save As, saved true") << "mSaveOther" << true << true << true << keep << "UTF-8" << body << marker
+                                         << "chosen";
+    QTest::newRow("New, saved false") << "mNewProject" << false << false << false << newTitle << "GB2312"
+                                      << "" << startCaption << "";
+    QTest::newRow("New, saved true") << "mNewProject" << true << true << false << newTitle << "GB2312"
+                                     << "" << plainNewCaption << "chosen";
+    QTest::newRow("Open, saved false") << "mOpenProject" << false << false << false << "打开的"
+                                       << "big5"
+                                       << "<p>opened</p>"
+                                       << "打开的 - Pagora2 "
+                                       << "";
+    QTest::newRow("Open, saved true") << "mOpenProject" << true << false << true << "打开的"
+                                      << "big5"
+                                      << "<p>opened</p>"
+                                      << "打开的 - Pagora2 "
+                                      << "";
 }
 
 void TestProjectCommands::stateTable() {
     QFETCH(QString, command);
-    QFETCH(bool, arsBefore);
+    QFETCH(bool, savedBefore);
     QFETCH(bool, asksPaths);
-    QFETCH(bool, arsAfter);
+    QFETCH(bool, savedAfter);
     QFETCH(QString, title);
     QFETCH(QString, charset);
     QFETCH(QString, editorText);
@@ -165,11 +168,14 @@ void TestProjectCommands::stateTable() {
     QFETCH(QString, writtenAs);
 
     AppState &state = m_fx.state();
-    state.setPjtitle(QStringLiteral("标题A"), AppState::Caption::WithVersionLabel);
-    state.setCharset(QStringLiteral("UTF-8"));
-    state.setProjectPath(path(QStringLiteral("old.pgj")));
-    state.setPagePath(path(QStringLiteral("old.pgw")));
-    state.setArs(arsBefore);
+    CurrentProject project = state.currentProject();
+    project.title = QStringLiteral("标题A");
+    project.caption = CurrentProject::Caption::WithVersionLabel;
+    project.charset = QStringLiteral("UTF-8");
+    project.projectPath = path(QStringLiteral("old.pgj"));
+    project.setPage(path(QStringLiteral("old.pgw")));
+    project.saved = savedBefore;
+    state.setCurrentProject(project);
     editor()->setWholeText(QStringLiteral("<p>body</p>"));
     editor()->setModified(false);
 
@@ -188,9 +194,9 @@ void TestProjectCommands::stateTable() {
     m_fx.trigger(command);
     VERIFY_PROMPTS(m_fx.prompts());
 
-    QCOMPARE(state.pjtitle(), title);
-    QCOMPARE(state.charset(), charset);
-    QCOMPARE(state.ars(), arsAfter);
+    QCOMPARE(state.currentProject().title, title);
+    QCOMPARE(state.currentProject().charset, charset);
+    QCOMPARE(state.currentProject().saved, savedAfter);
     QCOMPARE(editor()->wholeText(), editorText);
     QCOMPARE(m_fx.window()->windowTitle(), caption);
     QVERIFY(!editor()->isModified());
@@ -204,8 +210,8 @@ void TestProjectCommands::stateTable() {
         pgj = chosenPgj;
         pgw = chosenPgw;
     }
-    QCOMPARE(state.projectPath(), pgj);
-    QCOMPARE(state.pagePath(), pgw);
+    QCOMPARE(state.currentProject().projectPath, pgj);
+    QCOMPARE(state.currentProject().pagePath, pgw);
 
     // What was written is the project as it stood before the command.
     if (!writtenAs.isEmpty()) {
@@ -219,7 +225,7 @@ void TestProjectCommands::stateTable() {
 
 void TestProjectCommands::cancellingEitherDialogChangesNothing_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("ars");
+    QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("cancelFirst");
     for (const bool first : {true, false}) {
         const char *which = first ? "project dialog" : "page dialog";
@@ -231,13 +237,15 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing_data() {
 
 void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     QFETCH(QString, command);
-    QFETCH(bool, ars);
+    QFETCH(bool, saved);
     QFETCH(bool, cancelFirst);
     AppState &state = m_fx.state();
-    state.setArs(ars);
-    state.setProjectPath(QStringLiteral("/old/a.pgj"));
-    state.setPagePath(QStringLiteral("/old/a.pgw"));
-    state.setCharset(QStringLiteral("UTF-8"));
+    CurrentProject project = state.currentProject();
+    project.saved = saved;
+    project.projectPath = QStringLiteral("/old/a.pgj");
+    project.setPage(QStringLiteral("/old/a.pgw"));
+    project.charset = QStringLiteral("UTF-8");
+    state.setCurrentProject(project);
     editor()->setWholeText(QStringLiteral("page"));
     // The page dialog comes even when the project dialog was cancelled.
     m_fx.prompts()
@@ -246,11 +254,11 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     m_fx.trigger(command);
 
     QCOMPARE(QDir(m_fx.dir().path()).entryList(QDir::Files), QStringList());
-    QCOMPARE(state.ars(), ars);
-    QCOMPARE(state.projectPath(), QStringLiteral("/old/a.pgj"));
-    QCOMPARE(state.pagePath(), QStringLiteral("/old/a.pgw"));
-    QCOMPARE(state.pjtitle(), newTitle);
-    QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(state.currentProject().saved, saved);
+    QCOMPARE(state.currentProject().projectPath, QStringLiteral("/old/a.pgj"));
+    QCOMPARE(state.currentProject().pagePath, QStringLiteral("/old/a.pgw"));
+    QCOMPARE(state.currentProject().title, newTitle);
+    QCOMPARE(state.currentProject().charset, QStringLiteral("UTF-8"));
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), QStringLiteral("page"));
     QVERIFY(editor()->isModified());
@@ -258,7 +266,10 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
 
 void TestProjectCommands::newBeforeAndAfterSave() {
     // Fresh start: no dialog, empty editor, caption with the build label.
-    m_fx.state().setPjtitle(QStringLiteral("别的"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.title = QStringLiteral("别的");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    m_fx.state().setCurrentProject(project);
     m_fx.trigger(QStringLiteral("mNewProject"));
     QCOMPARE(editor()->wholeText(), QString());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
@@ -280,7 +291,7 @@ void TestProjectCommands::newBeforeAndAfterSave() {
     QCOMPARE(m_fx.window()->windowTitle(), plainNewCaption);
     QCOMPARE(editor()->wholeText(), QString());
 
-    // ars is false again: the next Save asks for both paths.
+    // The saved flag is false again: the next Save asks for both paths.
     m_fx.prompts()
         .expectSave(QStringLiteral("saveproject"), path(QStringLiteral("3.pgj")))
         .expectSave(QStringLiteral("savepgw"), path(QStringLiteral("3.pgw")));
@@ -309,7 +320,7 @@ void TestProjectCommands::openReplacesEditorText() {
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
     m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(editor()->wholeText(), text);
-    QCOMPARE(m_fx.state().pjtitle(), QStringLiteral("中文€"));
+    QCOMPARE(m_fx.state().currentProject().title, QStringLiteral("中文€"));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("中文€ - Pagora2 "));
 }
 
@@ -324,10 +335,10 @@ void TestProjectCommands::openWithMissingPageFile() {
                        [this] { QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
     m_fx.trigger(QStringLiteral("mOpenProject"));
     const AppState &state = m_fx.state();
-    QCOMPARE(state.pjtitle(), QStringLiteral("Gone"));
-    QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
-    QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
-    QCOMPARE(state.pagePath(), path(QStringLiteral("none.pgw")));
+    QCOMPARE(state.currentProject().title, QStringLiteral("Gone"));
+    QCOMPARE(state.currentProject().charset, QStringLiteral("UTF-8"));
+    QCOMPARE(state.currentProject().projectPath, path(QStringLiteral("p.pgj")));
+    QCOMPARE(state.currentProject().pagePath, path(QStringLiteral("none.pgw")));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 "));
     // Nothing was read, so the text the editor had is still there.
     QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
@@ -371,15 +382,17 @@ void TestProjectCommands::relativePagePathCountsFromProjectFolder() {
     } restore;
     QVERIFY(QDir::setCurrent(decoyFolder));
     AppState &state = m_fx.state();
-    state.setArs(true); // Save then writes where the opened project says, without asking
+    CurrentProject project = state.currentProject();
+    project.saved = true; // Save then writes where the opened project says, without asking
+    state.setCurrentProject(project);
     editor()->setModified(false);
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
     if (page.isEmpty())
         m_fx.prompts().expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical);
     m_fx.trigger(QStringLiteral("mOpenProject"));
     VERIFY_PROMPTS(m_fx.prompts());
-    QCOMPARE(state.pjtitle(), QStringLiteral("相对"));
-    QCOMPARE(state.pagePath(), pagePath);
+    QCOMPARE(state.currentProject().title, QStringLiteral("相对"));
+    QCOMPARE(state.currentProject().pagePath, pagePath);
     if (!page.isEmpty())
         QCOMPARE(editor()->wholeText(), QStringLiteral("<p>right</p>"));
 
@@ -444,9 +457,11 @@ void TestProjectCommands::openChecksPageBeforeChangingAnything() {
     QVERIFY(writeFile(path(QStringLiteral("p.pgj")), "Opened\r\nUTF-8\r\n" + QFile::encodeName(page) + "\r\n"));
 
     AppState &state = m_fx.state();
-    state.setProjectPath(QStringLiteral("/keep/a.pgj"));
-    state.setPagePath(QStringLiteral("/keep/a.pgw"));
-    state.setArs(true);
+    CurrentProject project = state.currentProject();
+    project.projectPath = QStringLiteral("/keep/a.pgj");
+    project.setPage(QStringLiteral("/keep/a.pgw"));
+    project.saved = true;
+    state.setCurrentProject(project);
     editor()->setWholeText(QStringLiteral("old text"));
     editor()->setModified(false);
     const QString message =
@@ -460,19 +475,19 @@ void TestProjectCommands::openChecksPageBeforeChangingAnything() {
     QVERIFY2(shown.text.startsWith(message) && shown.text.contains(reason), qPrintable(shown.text));
     QCOMPARE(editor()->wholeText(), QStringLiteral("old text"));
     QVERIFY(!editor()->isModified());
-    QVERIFY(state.ars());
+    QVERIFY(state.currentProject().saved);
     if (reason.isEmpty()) {
         // A missing page still opens the project.
-        QCOMPARE(state.pjtitle(), QStringLiteral("Opened"));
-        QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
-        QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
-        QCOMPARE(state.pagePath(), page);
+        QCOMPARE(state.currentProject().title, QStringLiteral("Opened"));
+        QCOMPARE(state.currentProject().charset, QStringLiteral("UTF-8"));
+        QCOMPARE(state.currentProject().projectPath, path(QStringLiteral("p.pgj")));
+        QCOMPARE(state.currentProject().pagePath, page);
         QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Opened - Pagora2 "));
     } else {
-        QCOMPARE(state.pjtitle(), newTitle);
-        QCOMPARE(state.charset(), QStringLiteral("GB2312"));
-        QCOMPARE(state.projectPath(), QStringLiteral("/keep/a.pgj"));
-        QCOMPARE(state.pagePath(), QStringLiteral("/keep/a.pgw"));
+        QCOMPARE(state.currentProject().title, newTitle);
+        QCOMPARE(state.currentProject().charset, QStringLiteral("GB2312"));
+        QCOMPARE(state.currentProject().projectPath, QStringLiteral("/keep/a.pgj"));
+        QCOMPARE(state.currentProject().pagePath, QStringLiteral("/keep/a.pgw"));
         QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     }
     m_fx.prompts().clear(); // checked above
@@ -492,7 +507,7 @@ void TestProjectCommands::openReportsPageReadFailingHalfWay() {
     QVERIFY2(shown.text.startsWith(QStringLiteral("读取页面文件 %1 时出错：").arg(page)) &&
                  shown.text.contains(QStringLiteral("页面不完整")),
              qPrintable(shown.text));
-    QCOMPARE(m_fx.state().pagePath(), page);
+    QCOMPARE(m_fx.state().currentProject().pagePath, page);
     m_fx.prompts().clear();
 }
 
@@ -515,8 +530,10 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
     else if (name != QLatin1String("missing.pgj"))
         QVERIFY(writeFile(file, bytes));
     AppState &state = m_fx.state();
-    state.setProjectPath(QStringLiteral("/keep/a.pgj"));
-    state.setPagePath(QStringLiteral("/keep/a.pgw"));
+    CurrentProject project = state.currentProject();
+    project.projectPath = QStringLiteral("/keep/a.pgj");
+    project.setPage(QStringLiteral("/keep/a.pgw"));
+    state.setCurrentProject(project);
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), file);
     m_fx.trigger(QStringLiteral("mOpenProject"));
 
@@ -525,10 +542,10 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
     QCOMPARE(message.kind, QStringLiteral("message"));
     QCOMPARE(message.style, int(Prompts::Critical));
     QVERIFY2(message.text.startsWith(QStringLiteral("无法")) && message.text.contains(file), qPrintable(message.text));
-    QCOMPARE(state.pjtitle(), newTitle);
-    QCOMPARE(state.charset(), QStringLiteral("GB2312"));
-    QCOMPARE(state.projectPath(), QStringLiteral("/keep/a.pgj"));
-    QCOMPARE(state.pagePath(), QStringLiteral("/keep/a.pgw"));
+    QCOMPARE(state.currentProject().title, newTitle);
+    QCOMPARE(state.currentProject().charset, QStringLiteral("GB2312"));
+    QCOMPARE(state.currentProject().projectPath, QStringLiteral("/keep/a.pgj"));
+    QCOMPARE(state.currentProject().pagePath, QStringLiteral("/keep/a.pgw"));
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), AppText::startText);
     m_fx.prompts().clear(); // the reason's wording comes from the system: checked above
@@ -552,8 +569,11 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     const QString text = QStringLiteral("<p>ÿ é € \U00020000 😀</p>\r\n<p>中文</p>");
     const QString pgj = path(QStringLiteral("é😀.pgj"));
     const QString pgw = path(QStringLiteral("页ÿ😀.pgw"));
-    m_fx.state().setPjtitle(title);
-    m_fx.state().setCharset(QStringLiteral("UTF-8"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.title = title;
+    project.caption = CurrentProject::Caption::TitleOnly;
+    project.charset = QStringLiteral("UTF-8");
+    m_fx.state().setCurrentProject(project);
     editor()->setWholeText(text);
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     m_fx.trigger(QStringLiteral("mSaveProject1"));
@@ -565,15 +585,15 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     QCOMPARE(editor()->wholeText(), QString());
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
     m_fx.trigger(QStringLiteral("mOpenProject"));
-    QCOMPARE(m_fx.state().pjtitle(), title);
-    QCOMPARE(m_fx.state().charset(), QStringLiteral("UTF-8"));
-    QCOMPARE(m_fx.state().pagePath(), pgw);
+    QCOMPARE(m_fx.state().currentProject().title, title);
+    QCOMPARE(m_fx.state().currentProject().charset, QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.state().currentProject().pagePath, pgw);
     QCOMPARE(editor()->wholeText(), text);
 }
 
 void TestProjectCommands::failedWriteKeepsFilesAndState_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("ars");
+    QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("projectAnswer"); // empty: no dialogs
     QTest::addColumn<QString>("pageAnswer");
     QTest::addColumn<QString>("failing"); // the file the message names
@@ -583,23 +603,23 @@ void TestProjectCommands::failedWriteKeepsFilesAndState_data() {
     QTest::newRow("Save As, project path is a folder") << "mSaveOther" << true << "folder"
                                                        << "new.pgw"
                                                        << "folder";
-    QTest::newRow("Save, ars false, page path is a folder") << "mSaveProject1" << false << "old.pgj"
+    QTest::newRow("Save, saved false, page path is a folder") << "mSaveProject1" << false << "old.pgj"
+                                                              << "folder"
+                                                              << "folder";
+    QTest::newRow("Save, saved true, page path now a folder") << "mSaveProject1" << true << ""
+                                                              << ""
+                                                              << "old.pgw";
+    QTest::newRow("Save, saved true, parent folder gone") << "mSaveProject1" << true << ""
+                                                          << ""
+                                                          << "gone/old.pgw";
+    QTest::newRow("New, saved true, page path is a folder") << "mNewProject" << true << "new.pgj"
                                                             << "folder"
                                                             << "folder";
-    QTest::newRow("Save, ars true, page path now a folder") << "mSaveProject1" << true << ""
-                                                            << ""
-                                                            << "old.pgw";
-    QTest::newRow("Save, ars true, parent folder gone") << "mSaveProject1" << true << ""
-                                                        << ""
-                                                        << "gone/old.pgw";
-    QTest::newRow("New, ars true, page path is a folder") << "mNewProject" << true << "new.pgj"
-                                                          << "folder"
-                                                          << "folder";
 }
 
 void TestProjectCommands::failedWriteKeepsFilesAndState() {
     QFETCH(QString, command);
-    QFETCH(bool, ars);
+    QFETCH(bool, saved);
     QFETCH(QString, projectAnswer);
     QFETCH(QString, pageAnswer);
     QFETCH(QString, failing);
@@ -608,10 +628,12 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
     makeProject(QStringLiteral("old"), QStringLiteral("旧"), QStringLiteral("GB2312"), "old page\r\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
     AppState &state = m_fx.state();
-    state.setArs(ars);
-    state.setProjectPath(path(QStringLiteral("old.pgj")));
-    state.setPagePath(path(failing == QLatin1String("folder") ? QStringLiteral("old.pgw") : failing));
-    const QString pagePathBefore = state.pagePath();
+    CurrentProject project = state.currentProject();
+    project.saved = saved;
+    project.projectPath = path(QStringLiteral("old.pgj"));
+    project.setPage(path(failing == QLatin1String("folder") ? QStringLiteral("old.pgw") : failing));
+    state.setCurrentProject(project);
+    const QString pagePathBefore = state.currentProject().pagePath;
     if (failing == QLatin1String("old.pgw")) {
         // The page file was replaced by a folder of that name since the last save.
         QVERIFY(QFile::rename(path(QStringLiteral("old.pgw")), path(QStringLiteral("kept.pgw"))));
@@ -636,10 +658,10 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
     QCOMPARE(readFile(path(QStringLiteral("old.pgj"))), oldPgj);
     if (failing != QLatin1String("old.pgw"))
         QCOMPARE(readFile(path(QStringLiteral("old.pgw"))), QByteArray("old page\r\n"));
-    QCOMPARE(state.ars(), ars);
-    QCOMPARE(state.projectPath(), path(QStringLiteral("old.pgj")));
-    QCOMPARE(state.pagePath(), pagePathBefore);
-    QCOMPARE(state.pjtitle(), newTitle);
+    QCOMPARE(state.currentProject().saved, saved);
+    QCOMPARE(state.currentProject().projectPath, path(QStringLiteral("old.pgj")));
+    QCOMPARE(state.currentProject().pagePath, pagePathBefore);
+    QCOMPARE(state.currentProject().title, newTitle);
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QCOMPARE(editor()->wholeText(), QStringLiteral("new text"));
     QVERIFY(editor()->isModified());
@@ -665,7 +687,10 @@ void TestProjectCommands::unsavedChangesQuestion() {
     QFETCH(bool, goesOn);
     makeProject(QStringLiteral("other"), QStringLiteral("其他"), QStringLiteral("GB2312"), "other page\r\n");
     editor()->setWholeText(QStringLiteral("typed"));
-    m_fx.state().setPjtitle(QStringLiteral("改过"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.title = QStringLiteral("改过");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    m_fx.state().setCurrentProject(project);
 
     m_fx.prompts().expectAskSave(choice);
     if (choice == Choice::Save)
@@ -688,8 +713,8 @@ void TestProjectCommands::unsavedChangesQuestion() {
     QCOMPARE(m_fx.prompts().shown().first().kind, QStringLiteral("ask"));
     QVERIFY(m_fx.prompts().shown().first().text.contains(QStringLiteral("保存")));
     QCOMPARE(readFile(this->path("s.pgw")), saveDialogsAnswered ? QByteArray("typed\r\n") : QByteArray("<missing>"));
-    // New sets ars back to false after the save it asked for.
-    QCOMPARE(m_fx.state().ars(), saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
+    // New sets the saved flag back to false after the save it asked for.
+    QCOMPARE(m_fx.state().currentProject().saved, saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
 
     QString expectedText = QStringLiteral("typed");
     if (goesOn && path == QLatin1String("new"))
@@ -700,7 +725,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     const bool ends = path == QLatin1String("close") || path == QLatin1String("exit");
     QCOMPARE(m_fx.ended(), ends && goesOn ? 1 : 0);
     if (!goesOn)
-        QCOMPARE(m_fx.state().pjtitle(), QStringLiteral("改过"));
+        QCOMPARE(m_fx.state().currentProject().title, QStringLiteral("改过"));
 
     // Once the question is answered, unchanged work goes without one.
     if (goesOn && !ends) {
@@ -717,9 +742,9 @@ void TestProjectCommands::exportStartValues() {
     QCOMPARE(readFile(html), "<html>\r<meta http-equiv=Content-Type content=text/html;charset=GB2312>\r<title>" +
                                  QByteArray::fromHex("d0c2b9a4b3cc") + "</title>\r\r</html>\r\n");
     const AppState &state = m_fx.state();
-    QCOMPARE(state.pjtitle(), newTitle);
-    QVERIFY(!state.ars());
-    QVERIFY(state.projectPath().isEmpty() && state.pagePath().isEmpty());
+    QCOMPARE(state.currentProject().title, newTitle);
+    QVERIFY(!state.currentProject().saved);
+    QVERIFY(state.currentProject().projectPath.isEmpty() && state.currentProject().pagePath.isEmpty());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
 }
 
@@ -733,8 +758,11 @@ void TestProjectCommands::exportDeclaresAndUsesCharset_data() {
 void TestProjectCommands::exportDeclaresAndUsesCharset() {
     QFETCH(QString, charset);
     QFETCH(QByteArray, bytes);
-    m_fx.state().setCharset(charset);
-    m_fx.state().setPjtitle(QStringLiteral("t"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.charset = charset;
+    project.title = QStringLiteral("t");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    m_fx.state().setCurrentProject(project);
     editor()->setWholeText(QStringLiteral("中文€😀"));
     const QString html = path(QStringLiteral("out.html"));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
@@ -783,7 +811,9 @@ void TestProjectCommands::browserRunThenTabSwitch() {
     setProgramFolderForTesting(folder);
     const QString bin = folder + QStringLiteral("/bin.html");
     editor()->setWholeText(QStringLiteral("<p>中文</p>"));
-    m_fx.state().setCharset(QStringLiteral("UTF-8"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.charset = QStringLiteral("UTF-8");
+    m_fx.state().setCurrentProject(project);
     m_fx.trigger(QStringLiteral("mRunInIE"));
     QCOMPARE(readFile(bin), QByteArray("<html>\r<meta http-equiv=Content-Type content=text/html;charset=UTF-8>\r"
                                        "<title>") +

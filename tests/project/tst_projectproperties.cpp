@@ -100,7 +100,7 @@ void TestProjectProperties::titlePrompt() {
     activateProperty(0);
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.prompts().shown().first().title, QString()); // the application title
-    QCOMPARE(m_fx.state().pjtitle(), title);
+    QCOMPARE(m_fx.state().currentProject().title, title);
     QCOMPARE(m_fx.window()->windowTitle(), caption);
     QCOMPARE(m_fx.editor()->wholeText(), text);
 
@@ -169,7 +169,7 @@ void TestProjectProperties::okWithoutChoiceDoesNothing() {
     buttonCaptioned(window, QStringLiteral("确定"))->click();
     QVERIFY(m_fx.prompts().shown().isEmpty());
     QVERIFY(window->isVisible());
-    QCOMPARE(m_fx.state().charset(), QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.state().currentProject().charset, QStringLiteral("GB2312"));
 }
 
 void TestProjectProperties::choiceTakenOnOk_data() {
@@ -184,7 +184,9 @@ void TestProjectProperties::choiceTakenOnOk_data() {
 void TestProjectProperties::choiceTakenOnOk() {
     QFETCH(QString, option);
     QFETCH(QString, charset);
-    m_fx.state().setCharset(QStringLiteral("other"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.charset = QStringLiteral("other");
+    m_fx.state().setCurrentProject(project);
     const QString text = m_fx.editor()->wholeText();
     QPointer<CharsetWindow> window = openEncodingWindow();
     QVERIFY(window);
@@ -196,7 +198,7 @@ void TestProjectProperties::choiceTakenOnOk() {
     VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);
     QVERIFY(!controller()->encodingWindow());
-    QCOMPARE(m_fx.state().charset(), charset);
+    QCOMPARE(m_fx.state().currentProject().charset, charset);
     QCOMPARE(m_fx.editor()->wholeText(), text);
 
     // The next export declares the chosen name.
@@ -228,7 +230,9 @@ void TestProjectProperties::choiceSurvivesClosing() {
         buttonCaptioned(first, closeBy)->click();
     }
     QTRY_VERIFY(!first);
-    m_fx.state().setCharset(QStringLiteral("GB2312"));
+    CurrentProject project = m_fx.state().currentProject();
+    project.charset = QStringLiteral("GB2312");
+    m_fx.state().setCurrentProject(project);
 
     // A new opening shows nothing chosen, yet 确定 takes the earlier choice.
     CharsetWindow *second = openEncodingWindow();
@@ -236,7 +240,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
     QVERIFY(!second->utf8Option()->isChecked() && !second->gb2312Option()->isChecked());
     m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
     buttonCaptioned(second, QStringLiteral("确定"))->click();
-    QCOMPARE(m_fx.state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.state().currentProject().charset, QStringLiteral("UTF-8"));
 }
 
 void TestProjectProperties::cancelKeepsCharset() {
@@ -245,7 +249,7 @@ void TestProjectProperties::cancelKeepsCharset() {
     window->utf8Option()->click();
     buttonCaptioned(window, QStringLiteral("取消"))->click();
     QTRY_VERIFY(!window);
-    QCOMPARE(m_fx.state().charset(), QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.state().currentProject().charset, QStringLiteral("GB2312"));
 }
 
 PAGORA_TEST_MAIN(TestProjectProperties)

@@ -2,7 +2,9 @@
 // "ready" once the page is in, and "journaled <k>" each time a journal with the first k edits is
 // complete on disk. Edit k appends journalEdit(k) to journalBase().
 // Usage: pagora_journalchild <recovery folder> <megabytes>
+#include "base/app/appstate.h"
 #include "base/recovery/journalwriter.h"
+#include "gui/document/pagedocument.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/recovery/pagejournal.h"
 #include "journalcontents.h"
@@ -24,7 +26,9 @@ int main(int argc, char *argv[]) {
     CodeEditor editor;
     editor.setWholeText(journalBase(std::atoi(argv[2])));
     editor.setModified(false);
-    PageJournal journal(&editor, &crashedProject, recoveryFolder());
+    AppState state;
+    PageDocument document(&editor, state);
+    PageJournal journal(&document, &crashedProject, recoveryFolder());
 
     QHash<qint64, int> editsAt; // the journal's change count after each of our edits
     int k = 0;

@@ -111,21 +111,21 @@ void TestRecovery::journalFileDetectsDamage() {
         bytes[where] = char(bytes[where] ^ 0x01);
     else if (damage == 3)
         bytes += '\n';
-    const JournalFile::Read read = JournalFile::decode(bytes);
-    QCOMPARE(read.ok, damage == 0);
+    const Result<JournalRecord> read = JournalFile::decode(bytes);
+    QCOMPARE(read.ok(), damage == 0);
     if (damage != 0) {
-        QVERIFY(!read.error.isEmpty());
+        QVERIFY(!read.error().isEmpty());
         return;
     }
-    QCOMPARE(read.record.title, record.title);
-    QCOMPARE(read.record.pagePath, record.pagePath);
-    QCOMPARE(read.record.pageRecord, record.pageRecord);
-    QCOMPARE(read.record.projectPath, record.projectPath);
-    QCOMPARE(read.record.charset, record.charset);
-    QCOMPARE(read.record.saved, true);
-    QCOMPARE(read.record.text, text);
-    QCOMPARE(read.record.time, record.time);
-    QCOMPARE(JournalFile::firstLine(read.record), QStringLiteral("<p>未保存的内容 € \U00020000</p>"));
+    QCOMPARE(read.value().title, record.title);
+    QCOMPARE(read.value().pagePath, record.pagePath);
+    QCOMPARE(read.value().pageRecord, record.pageRecord);
+    QCOMPARE(read.value().projectPath, record.projectPath);
+    QCOMPARE(read.value().charset, record.charset);
+    QCOMPARE(read.value().saved, true);
+    QCOMPARE(read.value().text, text);
+    QCOMPARE(read.value().time, record.time);
+    QCOMPARE(JournalFile::firstLine(read.value()), QStringLiteral("<p>未保存的内容 € \U00020000</p>"));
 }
 
 void TestRecovery::journalLifecycle_data() {
@@ -174,11 +174,11 @@ void TestRecovery::journalLifecycle() {
     } else {
         const QString path = QDir(folder()).filePath(written.first());
         m_fx.closeWindow(); // no clean end
-        const JournalFile::Read read = JournalFile::readFile(path);
-        QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(QString::fromUtf8(read.record.text), expected);
-        QCOMPARE(read.record.title, AppText::newProjectTitle);
-        QCOMPARE(read.record.pagePath, QString());
+        const Result<JournalRecord> read = JournalFile::readFile(path);
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(QString::fromUtf8(read.value().text), expected);
+        QCOMPARE(read.value().title, AppText::newProjectTitle);
+        QCOMPARE(read.value().pagePath, QString());
         return;
     }
     VERIFY_PROMPTS(prompts);
@@ -196,11 +196,11 @@ void TestRecovery::statementWindowJournal() {
     m_fx.prompts().expectInput(QStringLiteral("请输入语句："), QStringLiteral("<hr>"));
     library->findChild<QPushButton *>(QStringLiteral("btnNew"))->click();
     QVERIFY(written.wait(10000));
-    const JournalFile::Read read = JournalFile::readFile(writer->path());
-    QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(read.record.kind, JournalRecord::Kind::Statements);
-    QCOMPARE(read.record.base, (QStringList{"a", "b"}));
-    QCOMPARE(read.record.mine, (QStringList{"a", "b", "<hr>"}));
+    const Result<JournalRecord> read = JournalFile::readFile(writer->path());
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QCOMPARE(read.value().kind, JournalRecord::Kind::Statements);
+    QCOMPARE(read.value().base, (QStringList{"a", "b"}));
+    QCOMPARE(read.value().mine, (QStringList{"a", "b", "<hr>"}));
 
     // Closing the window writes fav.dat: nothing is left to recover.
     library->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
@@ -320,10 +320,10 @@ void TestRecovery::offeredAtStart() {
     QCOMPARE(editor->wholeText(), QString::fromUtf8(pageText));
     QVERIFY(editor->isModified());
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("旧工程 - Pagora2 "));
-    QCOMPARE(m_fx.state().pagePath(), QStringLiteral("/p/页面.pgw"));
-    QCOMPARE(m_fx.state().pageRecord(), QStringLiteral("页面.pgw"));
-    QCOMPARE(m_fx.state().projectPath(), QStringLiteral("/p/工程.pgj"));
-    QCOMPARE(m_fx.state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.state().currentProject().pagePath, QStringLiteral("/p/页面.pgw"));
+    QCOMPARE(m_fx.state().currentProject().pageRecord, QStringLiteral("页面.pgw"));
+    QCOMPARE(m_fx.state().currentProject().projectPath, QStringLiteral("/p/工程.pgj"));
+    QCOMPARE(m_fx.state().currentProject().charset, QStringLiteral("UTF-8"));
     QCOMPARE(list->topLevelItemCount(), 3);
 
     // 恢复 the statements: applied to the file as it is now.
@@ -409,16 +409,16 @@ void TestRecovery::killedWhileJournaling() {
 
         std::vector<OrphanJournal> found = claimOrphanJournals(dir.path());
         QCOMPARE(found.size(), size_t(1));
-        const JournalFile::Read read = JournalFile::readFile(found.front().path);
-        QVERIFY2(read.ok, context + ": " + read.error.toUtf8());
-        const QString text = QString::fromUtf8(read.record.text);
+        const Result<JournalRecord> read = JournalFile::readFile(found.front().path);
+        QVERIFY2(read.ok(), context + ": " + read.error().toUtf8());
+        const QString text = QString::fromUtf8(read.value().text);
         const int edits = int((text.size() - base.size()) / journalEdit(1).size());
         QVERIFY2(edits >= reported, context + ": " + QByteArray::number(edits) + " < " + QByteArray::number(reported));
         QString expected = base;
         for (int k = 1; k <= edits; ++k)
             expected += journalEdit(k);
         QVERIFY2(text == expected, context + ", run " + QByteArray::number(run));
-        QCOMPARE(read.record.title, crashedProject().title);
+        QCOMPARE(read.value().title, crashedProject().title);
         if (run + 1 < kills)
             removeJournal(found.front());
         last = text;

@@ -81,10 +81,10 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
         QVERIFY2(told.text.contains(pgw) && told.text.contains(QChar(0xFFFD)), qPrintable(told.text));
         m_fx.prompts().clear();
     }
-    QCOMPARE(m_fx.state().pjtitle(), QStringLiteral("大页面"));
+    QCOMPARE(m_fx.state().currentProject().title, QStringLiteral("大页面"));
     QVERIFY(!m_fx.editor()->isModified());
 
-    // Open leaves ars as it was (false here), so Save asks for both files again.
+    // Open leaves the saved flag as it was (false here), so Save asks for both files again.
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     m_fx.trigger(QStringLiteral("mSaveProject1"));
     COMPARE_BYTES(readFile(pgj), project);

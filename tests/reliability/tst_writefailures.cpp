@@ -109,7 +109,7 @@ void TestWriteFailures::cleanup() {
 
 void TestWriteFailures::projectCommands_data() {
     QTest::addColumn<QString>("command"); // a menu action, or "tab" for the switch to the preview
-    QTest::addColumn<bool>("ars");
+    QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("answers");  // "": no dialog, "other": both save dialogs, "export"
     QTest::addColumn<QString>("failing");  // the file whose write fails
     QTest::addColumn<bool>("bigTitle");    // the title, not the page, is past the limit
@@ -137,7 +137,7 @@ void TestWriteFailures::projectCommands_data() {
 
 void TestWriteFailures::projectCommands() {
     QFETCH(QString, command);
-    QFETCH(bool, ars);
+    QFETCH(bool, saved);
     QFETCH(QString, answers);
     QFETCH(QString, failing);
     QFETCH(bool, bigTitle);
@@ -155,20 +155,24 @@ void TestWriteFailures::projectCommands() {
     const QMap<QString, QByteArray> before = snapshot(m_fx.dir().path());
 
     AppState &state = m_fx.state();
-    state.setArs(ars);
-    state.setProjectPath(path(QStringLiteral("old.pgj")));
-    state.setPagePath(path(QStringLiteral("old.pgw")));
-    state.setPjtitle(bigTitle ? textPastTheLimit(QStringLiteral("标题")) : QStringLiteral("旧"));
-    state.setCharset(QStringLiteral("UTF-8"));
+    CurrentProject project = state.currentProject();
+    project.saved = saved;
+    project.projectPath = path(QStringLiteral("old.pgj"));
+    project.setPage(path(QStringLiteral("old.pgw")));
+    project.title = bigTitle ? textPastTheLimit(QStringLiteral("标题")) : QStringLiteral("旧");
+    project.caption = CurrentProject::Caption::TitleOnly;
+    project.charset = QStringLiteral("UTF-8");
+    state.setCurrentProject(project);
     const QString caption = m_fx.window()->windowTitle();
     const QString text =
         bigTitle ? QStringLiteral("<p>新</p>") : textPastTheLimit(QStringLiteral("<p>新页面€</p>\r\n"));
     m_fx.editor()->setWholeText(text);
     m_fx.editor()->setModified(true);
     const struct {
-        bool ars;
-        QString projectPath, pagePath, pjtitle, charset;
-    } stateBefore{state.ars(), state.projectPath(), state.pagePath(), state.pjtitle(), state.charset()};
+        bool saved;
+        QString projectPath, pagePath, title, charset;
+    } stateBefore{state.currentProject().saved, state.currentProject().projectPath, state.currentProject().pagePath,
+                  state.currentProject().title, state.currentProject().charset};
 
     if (answers == QLatin1String("other"))
         m_fx.prompts()
@@ -206,11 +210,11 @@ void TestWriteFailures::projectCommands() {
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
 
     // Nothing claims success: the project is as it was, still unsaved, and no browser started.
-    QCOMPARE(state.ars(), stateBefore.ars);
-    QCOMPARE(state.projectPath(), stateBefore.projectPath);
-    QCOMPARE(state.pagePath(), stateBefore.pagePath);
-    QVERIFY(state.pjtitle() == stateBefore.pjtitle);
-    QCOMPARE(state.charset(), stateBefore.charset);
+    QCOMPARE(state.currentProject().saved, stateBefore.saved);
+    QCOMPARE(state.currentProject().projectPath, stateBefore.projectPath);
+    QCOMPARE(state.currentProject().pagePath, stateBefore.pagePath);
+    QVERIFY(state.currentProject().title == stateBefore.title);
+    QCOMPARE(state.currentProject().charset, stateBefore.charset);
     QVERIFY(m_fx.window()->windowTitle() == caption);
     QVERIFY(m_fx.editor()->wholeText() == text);
     QVERIFY(m_fx.editor()->isModified());

@@ -15,42 +15,19 @@ void AppState::initialise() {
     m_signedIn = false;
     m_serverBase = QString::fromUtf8(PAGORA_SERVER_BASE);
     m_versionLabel = AppText::versionLabel;
-    m_pjtitle = AppText::newProjectTitle;
-    m_caption = Caption::WithVersionLabel;
-    m_charset = AppText::defaultCharset;
-    m_ars = false;
+    m_project.title = AppText::newProjectTitle;
+    m_project.caption = Caption::WithVersionLabel;
+    m_project.charset = AppText::defaultCharset;
+    m_project.saved = false;
+    emit projectChanged();
     emit changed();
 }
 
-void AppState::setPjtitle(const QString &title, Caption caption) {
-    if (m_pjtitle == title && m_caption == caption)
+void AppState::setCurrentProject(const CurrentProject &project) {
+    if (m_project == project)
         return;
-    m_pjtitle = title;
-    m_caption = caption;
-    emit changed();
-}
-
-void AppState::setCharset(const QString &charset) {
-    assign(m_charset, charset);
-}
-
-void AppState::setArs(bool saved) {
-    assign(m_ars, saved);
-}
-
-void AppState::setProjectPath(const QString &path) {
-    assign(m_projectPath, path);
-}
-
-void AppState::setPagePath(const QString &path) {
-    setPagePath(path, path);
-}
-
-void AppState::setPagePath(const QString &path, const QString &record) {
-    if (m_pagePath == path && m_pageRecord == record)
-        return;
-    m_pagePath = path;
-    m_pageRecord = record;
+    m_project = project;
+    emit projectChanged();
     emit changed();
 }
 
@@ -67,8 +44,9 @@ void AppState::setUserName(const QString &name) {
 }
 
 QString captionFor(const AppState &state) {
-    QString caption = state.pjtitle() + QStringLiteral(" - ") + AppText::appTitle + QLatin1Char(' ');
-    if (state.caption() == AppState::Caption::WithVersionLabel)
+    const CurrentProject &project = state.currentProject();
+    QString caption = project.title + QStringLiteral(" - ") + AppText::appTitle + QLatin1Char(' ');
+    if (project.caption == CurrentProject::Caption::WithVersionLabel)
         caption += state.versionLabel();
     return caption;
 }

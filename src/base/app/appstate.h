@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/project/currentproject.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,35 +22,18 @@ inline const QString startText = QStringLiteral("<!--以下输入\"<html>\"后�
 class AppState : public QObject {
     Q_OBJECT
 public:
-    // Whether the caption shows the build label after the title; chosen by the command that set
-    // the title.
-    enum class Caption { TitleOnly, WithVersionLabel };
+    using Caption = CurrentProject::Caption;
 
     explicit AppState(QObject *parent = nullptr);
 
     // Gives every field its start value (the main window's Load step).
     void initialise();
 
-    // Project title: caption, project file, exported <title>.
-    const QString &pjtitle() const { return m_pjtitle; }
-    Caption caption() const { return m_caption; }
-    void setPjtitle(const QString &title, Caption caption = Caption::TitleOnly);
-    // Declared character-set name of the page.
-    const QString &charset() const { return m_charset; }
-    void setCharset(const QString &charset);
-    // True once Save has written the project.
-    bool ars() const { return m_ars; }
-    void setArs(bool saved);
-    // Full paths of the .pgj and .pgw files.
-    const QString &projectPath() const { return m_projectPath; }
-    void setProjectPath(const QString &path);
-    const QString &pagePath() const { return m_pagePath; }
-    // The page path as the project file names it: the full path, or a path relative to the
-    // project file's folder that is written back as it was read.
-    const QString &pageRecord() const { return m_pageRecord; }
-    // A page chosen by its full path; the project file will name it so.
-    void setPagePath(const QString &path);
-    void setPagePath(const QString &path, const QString &record);
+    // The project being edited.
+    const CurrentProject &currentProject() const { return m_project; }
+    // The one way the project changes: every command that opens, saves, names or recovers a
+    // project hands over the whole record.
+    void setCurrentProject(const CurrentProject &project);
     // Build label shown in the caption.
     const QString &versionLabel() const { return m_versionLabel; }
 
@@ -62,23 +47,19 @@ public:
 
 signals:
     void changed();
+    // The current project changed (changed() follows as well).
+    void projectChanged();
 
 private:
     template <typename T> void assign(T &field, const T &value);
 
-    QString m_pjtitle;
-    Caption m_caption = Caption::WithVersionLabel;
-    QString m_charset;
-    bool m_ars = false;
-    QString m_projectPath;
-    QString m_pagePath;
-    QString m_pageRecord;
+    CurrentProject m_project;
     QString m_versionLabel;
     QString m_serverBase;
     bool m_signedIn = false;
     QString m_userName;
 };
 
-// Caption rule of the main window: title, " - ", the application title, a space and, when the
-// state asks for it, the build label.
+// Caption rule of the main window: the project's title, " - ", the application title, a space and,
+// when the project asks for it, the build label.
 QString captionFor(const AppState &state);

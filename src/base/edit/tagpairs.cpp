@@ -1,6 +1,7 @@
 #include "tagpairs.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace {
 
@@ -13,63 +14,76 @@ struct Tag {
     bool selfClosing = false;
 };
 
-bool isNameChar(char c) {
+char16_t unit(char c) {
+    return char16_t(static_cast<unsigned char>(c));
+}
+char16_t unit(QChar c) {
+    return c.unicode();
+}
+
+int compareName(QByteArrayView name, const char *other) {
+    return name.compare(QByteArrayView(other), Qt::CaseInsensitive);
+}
+int compareName(QStringView name, const char *other) {
+    return name.compare(QLatin1StringView(other), Qt::CaseInsensitive);
+}
+
+bool isNameChar(char16_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' ||
            c == '_';
 }
 
 // Reads the tag whose '<' is at `at`; invalid (start -1) when no name follows.
-Tag readTag(QByteArrayView text, qsizetype at) {
+template <typename View> Tag readTag(View text, qsizetype at) {
     Tag tag;
     qsizetype i = at + 1;
-    if (i < text.size() && text[i] == '/') {
+    if (i < text.size() && text[i] == u'/') {
         tag.closing = true;
         ++i;
     }
     const qsizetype nameStart = i;
-    while (i < text.size() && isNameChar(text[i]))
+    while (i < text.size() && isNameChar(unit(text[i])))
         ++i;
     if (i == nameStart)
         return {};
-    const qsizetype close = text.indexOf('>', i);
+    const qsizetype close = text.indexOf(u'>', i);
     if (close < 0)
         return {};
     tag.start = at;
     tag.end = close;
     tag.nameStart = nameStart;
     tag.nameEnd = i;
-    tag.selfClosing = !tag.closing && text[close - 1] == '/';
+    tag.selfClosing = !tag.closing && text[close - 1] == u'/';
     return tag;
 }
 
-bool isVoidElement(QByteArrayView name) {
+template <typename View> bool isVoidElement(View name) {
     static const char *const names[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
                                         "input", "link", "meta", "param", "source", "track", "wbr"};
     for (const char *n : names)
-        if (name.compare(QByteArrayView(n), Qt::CaseInsensitive) == 0)
+        if (compareName(name, n) == 0)
             return true;
     return false;
 }
 
-} // namespace
-
-TagPair findTagPair(QByteArrayView text, qsizetype caret, const std::function<bool(qsizetype)> &isTagStart,
-                    qsizetype limit) {
+// The same search over the editor's bytes or over UTF-16 text: markup is ASCII either way.
+template <typename View>
+TagPair findPair(View text, qsizetype caret, const std::function<bool(qsizetype)> &isTagStart, qsizetype limit) {
     if (caret < 0 || caret > text.size())
         return {};
     // The tag that holds the caret (or ends right before it, or starts right after it).
     Tag here;
     for (qsizetype i = qMin(caret, text.size() - 1); i >= 0 && caret - i <= 4096; --i) {
-        if (text[i] == '>' && i < caret - 1)
+        if (text[i] == u'>' && i < caret - 1)
             break;
-        if (text[i] == '<' && isTagStart(i)) {
+        if (text[i] == u'<' && isTagStart(i)) {
             here = readTag(text, i);
             break;
         }
     }
     if (here.start < 0 || caret > here.end + 1 || here.selfClosing)
         return {};
-    const QByteArrayView name = text.sliced(here.nameStart, here.nameEnd - here.nameStart);
+    const View name = text.sliced(here.nameStart, here.nameEnd - here.nameStart);
     if (isVoidElement(name))
         return {};
     auto sameName = [&](const Tag &t) {
@@ -82,7 +96,7 @@ TagPair findTagPair(QByteArrayView text, qsizetype caret, const std::function<bo
     if (!here.closing) {
         pair.openStart = here.nameStart;
         pair.openEnd = here.nameEnd;
-        for (qsizetype i = text.indexOf('<', here.end); i >= 0 && i - caret <= limit; i = text.indexOf('<', i + 1)) {
+        for (qsizetype i = text.indexOf(u'<', here.end); i >= 0 && i - caret <= limit; i = text.indexOf(u'<', i + 1)) {
             if (!isTagStart(i))
                 continue;
             const Tag t = readTag(text, i);
@@ -100,7 +114,7 @@ TagPair findTagPair(QByteArrayView text, qsizetype caret, const std::function<bo
     pair.closeStart = here.nameStart;
     pair.closeEnd = here.nameEnd;
     for (qsizetype i = here.start - 1; i >= 0 && caret - i <= limit; --i) {
-        if (text[i] != '<' || !isTagStart(i))
+        if (text[i] != u'<' || !isTagStart(i))
             continue;
         const Tag t = readTag(text, i);
         if (!sameName(t) || t.selfClosing)
@@ -113,4 +127,16 @@ TagPair findTagPair(QByteArrayView text, qsizetype caret, const std::function<bo
         }
     }
     return {};
+}
+
+} // namespace
+
+TagPair findTagPair(QByteArrayView text, qsizetype caret, const std::function<bool(qsizetype)> &isTagStart,
+                    qsizetype limit) {
+    return findPair(text, caret, isTagStart, limit);
+}
+
+TagPair findTagPair(QStringView text, qsizetype caret, const std::function<bool(qsizetype)> &isTagStart,
+                    qsizetype limit) {
+    return findPair(text, caret, isTagStart, limit);
 }

@@ -84,20 +84,17 @@ QByteArray encode(const JournalRecord &record) {
     return out;
 }
 
-Read decode(QByteArrayView bytes) {
-    Read result;
+Result<JournalRecord> decode(QByteArrayView bytes) {
     const qsizetype trailer = hashKey.size() + hashHexLength + 1;
     if (!bytes.startsWith(magic)) {
-        result.error = QStringLiteral("不是恢复文件");
-        return result;
+        return Failure{QStringLiteral("不是恢复文件")};
     }
     const QByteArrayView body =
         bytes.size() >= magic.size() + trailer ? bytes.first(bytes.size() - trailer) : QByteArrayView();
     const QByteArrayView tail = bytes.last(qMin(bytes.size(), trailer));
     if (body.isEmpty() || !tail.startsWith(hashKey) || !tail.endsWith("\n") ||
         tail.sliced(hashKey.size(), hashHexLength) != hashOf(body)) {
-        result.error = QStringLiteral("文件不完整或已损坏（校验和不符）");
-        return result;
+        return Failure{QStringLiteral("文件不完整或已损坏（校验和不符）")};
     }
 
     QHash<QByteArray, QByteArrayView> fields;
@@ -108,15 +105,14 @@ Read decode(QByteArrayView bytes) {
         bool ok = false;
         const qint64 length = newline < 0 ? -1 : body.sliced(space + 1, newline - space - 1).toLongLong(&ok);
         if (!ok || length < 0 || length > body.size() - newline - 2 || body.at(newline + 1 + length) != '\n') {
-            result.error = QStringLiteral("文件格式错误");
-            return result;
+            return Failure{QStringLiteral("文件格式错误")};
         }
         fields.insert(body.sliced(at, space - at).toByteArray(), body.sliced(newline + 1, length));
         at = newline + 2 + length;
     }
 
     auto text = [&](const char *key) { return QString::fromUtf8(fields.value(key)); };
-    JournalRecord &record = result.record;
+    JournalRecord record;
     record.time = QDateTime::fromString(text("time"), Qt::ISODateWithMs);
     const QByteArrayView kind = fields.value("kind");
     if (kind == "page" && fields.contains("text")) {
@@ -134,32 +130,23 @@ Read decode(QByteArrayView bytes) {
         const std::optional<QStringList> base = unpackList(fields.value("base"));
         const std::optional<QStringList> mine = unpackList(fields.value("mine"));
         if (!base || !mine) {
-            result.error = QStringLiteral("文件格式错误");
-            return result;
+            return Failure{QStringLiteral("文件格式错误")};
         }
         record.base = *base;
         record.mine = *mine;
     } else {
-        result.error = QStringLiteral("文件格式错误");
-        return result;
+        return Failure{QStringLiteral("文件格式错误")};
     }
-    result.ok = true;
-    return result;
+    return record;
 }
 
-Read readFile(const QString &path) {
+Result<JournalRecord> readFile(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Read result;
-        result.error = file.errorString();
-        return result;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Read result;
-        result.error = file.errorString();
-        return result;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return Failure{file.errorString()};
     return decode(bytes);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -35,13 +37,9 @@ inline const QString suffix = QStringLiteral(".journal");
 
 QByteArray encode(const JournalRecord &record);
 
-struct Read {
-    bool ok = false;
-    QString error; // why the file is unusable, in words
-    JournalRecord record;
-};
-Read decode(QByteArrayView bytes);
-Read readFile(const QString &path);
+// The record, or why the file is unusable, in words.
+Result<JournalRecord> decode(QByteArrayView bytes);
+Result<JournalRecord> readFile(const QString &path);
 
 // The first line of the page's text (or the last statement added), for a list of journals.
 QString firstLine(const JournalRecord &record, int maxChars = 80);

@@ -4,6 +4,7 @@
 #include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/common/singlewindow.h"
+#include "gui/document/pagedocument.h"
 #include "gui/editor/codeeditor.h"
 
 #include <QTabWidget>
@@ -11,9 +12,9 @@
 
 namespace {
 
-// Look-alikes are read in pieces of about this many bytes, so that the window stays usable
-// while a large page is checked.
-constexpr long scanPiece = 1 << 20;
+// Look-alikes are read in pieces of about this many UTF-16 units, so that the window stays
+// usable while a large page is checked.
+constexpr int scanPiece = 1 << 20;
 // While the editor has not yet styled the rest of the page, look again after this long.
 constexpr int styleWaitMs = 50;
 
@@ -36,8 +37,8 @@ CheckProblem structureRow(const StructureIssue &s) {
 
 } // namespace
 
-CheckController::CheckController(CodeEditor *editor, CheckHost &host, QObject *parent)
-    : QObject(parent), m_host(host), m_editor(editor), m_marker(new LookAlikeMarker(editor)) {
+CheckController::CheckController(PageDocument *document, CheckHost &host, QObject *parent)
+    : QObject(parent), m_host(host), m_document(document), m_marker(new LookAlikeMarker(document)) {
     m_scanTimer.setSingleShot(true);
     connect(&m_scanTimer, &QTimer::timeout, this, &CheckController::scanStep);
     // After an edit the window follows the page once the user pauses.
@@ -45,10 +46,7 @@ CheckController::CheckController(CodeEditor *editor, CheckHost &host, QObject *p
     m_recheckTimer.setInterval(1000);
     connect(&m_recheckTimer, &QTimer::timeout, this, &CheckController::recheck);
     connect(&m_structure, &QFutureWatcher<QList<StructureIssue>>::finished, this, &CheckController::structureFinished);
-    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *, int length, int linesAdded) {
-                textModified(position, type, length, linesAdded);
-            });
+    connect(m_document, &PageDocument::edited, this, &CheckController::textEdited);
 }
 
 CheckController::~CheckController() {
@@ -80,47 +78,18 @@ void CheckController::forget() {
     m_lookAlikesDone = m_structureDone = true;
 }
 
-void CheckController::textModified(int position, int type, int length, int linesAdded) {
-    CodeEditor *e = m_editor;
-    if (!e || (!m_check && !m_structureRunning))
+void CheckController::textEdited(const PageEdit &edit) {
+    PageDocument *d = m_document;
+    if (!d || (!m_check && !m_structureRunning))
         return;
-    if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE) {
-        // Afterwards the removed text is gone, and with it its length in UTF-16 units.
-        m_deleteStart = e->offsetOfPosition(position);
-        m_deleteEnd = e->offsetOfPosition(position + length);
-        return;
-    }
-    const bool inserted = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
-    if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT))
-        return;
-    PageEdit edit;
-    if (inserted) {
-        edit.offset = e->offsetOfPosition(position);
-        edit.inserted = e->offsetOfPosition(position + length) - edit.offset;
-    } else {
-        edit.offset = m_deleteStart;
-        edit.removed = m_deleteEnd - m_deleteStart;
-    }
-    edit.linesAdded = linesAdded;
-    const long endLine = e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                          static_cast<unsigned long>(inserted ? position + length : position));
-    edit.endLine = int(endLine) + 1;
-    edit.endLineStart =
-        int(e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(endLine),
-                             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
     if (m_structureRunning)
         m_editsSinceTidy.append(edit);
     if (!m_check)
         return;
     // The lexer's styles before the line of the edit stay as they were, and so do the
     // look-alikes found there; from that line on they are looked for again.
-    if (m_lookAlikesValid >= edit.offset) {
-        const long line =
-            e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-        m_lookAlikesValid =
-            int(e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                 QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16));
-    }
+    if (m_lookAlikesValid >= edit.offset)
+        m_lookAlikesValid = d->lineStart(d->lineOfOffset(edit.offset));
     // The window's rows follow at once; the halves kept here only when they are next used, so
     // that a keystroke moves the rows once.
     m_rowEdits.append(edit);
@@ -142,9 +111,9 @@ void CheckController::settleRows() {
 
 void CheckController::recheck() {
     m_recheckTimer.stop();
-    if (!m_check || !m_editor)
+    if (!m_check || !m_document)
         return;
-    m_text = m_editor->wholeText();
+    m_text = m_document->text();
     m_lookAlikesDone = m_structureDone = false;
     m_check->setStatus(QStringLiteral("正在检查…"));
     // One Tidy pass at a time; when one is running, the newest text follows it.
@@ -152,7 +121,8 @@ void CheckController::recheck() {
         m_structureWanted = true;
     else
         startStructure(m_text);
-    m_scanPosition = m_editor->positionOfOffset(m_lookAlikesValid);
+    m_scanPosition = m_lookAlikesValid;
+    m_scanLength = int(m_text.size());
     m_scanning = true;
     scanStep();
 }
@@ -167,7 +137,7 @@ void CheckController::startStructure(const QString &text) {
 void CheckController::structureFinished() {
     m_structureRunning = false;
     const bool current = m_editsSinceTidy.isEmpty();
-    if (!m_check || !m_editor) {
+    if (!m_check || !m_document) {
         m_editsSinceTidy.clear();
         m_structureWanted = false;
         return;
@@ -185,7 +155,7 @@ void CheckController::structureFinished() {
     settleRows();
     m_structureRows = rows;
     if (m_structureWanted && !current)
-        startStructure(m_editor->wholeText());
+        startStructure(m_document->text());
     else
         m_structureDone = current;
     m_structureWanted = false;
@@ -193,40 +163,34 @@ void CheckController::structureFinished() {
 }
 
 void CheckController::scanStep() {
-    CodeEditor *e = m_editor;
-    if (!e || !m_check || !m_scanning)
+    PageDocument *d = m_document;
+    if (!d || !m_check || !m_scanning)
         return;
-    const long length = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    long end = qMin(length, m_scanPosition + scanPiece);
+    const int length = m_scanLength;
+    int end = qMin(length, m_scanPosition + scanPiece);
     if (end < length) {
         // A piece ends at a line start, so that no tag is cut in two (unless a line is that long).
-        const long lineStart = e->SendScintilla(
-            QsciScintillaBase::SCI_POSITIONFROMLINE,
-            e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)));
+        const int lineStart = d->lineStart(d->lineOfOffset(end));
         if (lineStart > m_scanPosition)
             end = lineStart;
     }
     // Only what the editor has styled is read: it styles the rest of the page while idle.
-    long styled = 0;
-    const QList<LookAlike> found = LookAlikeMarker::scan(e, m_scanPosition, end, &styled);
+    int styled = 0;
+    const QList<LookAlike> found = LookAlikeMarker::scan(d, m_scanPosition, end, &styled);
     if (styled > m_scanPosition) {
         settleRows();
         QList<CheckProblem> rows;
         rows.reserve(found.size());
         for (const LookAlike &m : found) {
-            const long line =
-                e->SendScintilla(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(m.offset),
-                                 QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-            const long lineStart =
-                e->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                 QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+            const int line = d->lineOfOffset(m.offset);
+            const int lineStart = d->lineStart(line);
             rows.append(
-                CheckProblem{int(line) + 1, int(m.offset - lineStart) + 1, m.offset, LookAlikes::kindName(m.character),
+                CheckProblem{line + 1, m.offset - lineStart + 1, m.offset, LookAlikes::kindName(m.character),
                              LookAlikes::explanation(m.character) + QStringLiteral("：") + around(m_text, m.offset, 1),
                              true, m.character});
         }
         // The rows found replace those kept from before for the same stretch of the page.
-        const int to = e->offsetOfPosition(styled);
+        const int to = styled;
         auto before = [](const CheckProblem &p, int offset) { return p.offset < offset; };
         const auto first = std::lower_bound(m_lookAlikeRows.begin(), m_lookAlikeRows.end(), m_lookAlikesValid, before);
         const auto last = std::lower_bound(first, m_lookAlikeRows.end(), to, before);
@@ -267,15 +231,14 @@ void CheckController::publish() {
 }
 
 void CheckController::jumpTo(int row) {
-    if (!m_check || !m_editor || row < 0 || row >= m_check->problems().size())
+    if (!m_check || !m_document || row < 0 || row >= m_check->problems().size())
         return;
     const CheckProblem &p = m_check->problems().at(row);
     m_host.showEditor();
-    m_editor->selectRange(p.offset, p.fixable ? 1 : 0);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, m_editor->positionOfOffset(p.offset + 1),
-                            m_editor->positionOfOffset(p.offset));
-    m_editor->window()->activateWindow();
-    m_editor->setFocus();
+    m_document->select(p.offset, p.fixable ? 1 : 0);
+    m_document->scrollToRange(p.offset, p.offset + 1);
+    m_document->editor()->window()->activateWindow();
+    m_document->editor()->setFocus();
 }
 
 void CheckController::fixSelected() {
@@ -301,29 +264,23 @@ void CheckController::fixAll() {
 }
 
 void CheckController::fix(QList<LookAlike> marks) {
-    CodeEditor *e = m_editor;
-    if (!e || marks.isEmpty())
+    PageDocument *d = m_document;
+    if (!d || marks.isEmpty())
         return;
     std::sort(marks.begin(), marks.end(), [](const LookAlike &a, const LookAlike &b) { return a.offset < b.offset; });
     // One change over the span from the first look-alike to the last: one undo step, and far
     // cheaper on a large page than a change each. Each character is checked to be still there.
     const int first = marks.first().offset;
-    const long start = e->positionOfOffset(first);
-    const long end = e->positionOfOffset(marks.last().offset + 1);
-    const auto *bytes =
-        reinterpret_cast<const char *>(e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, start, end - start));
-    if (!bytes)
+    const int last = marks.last().offset + 1;
+    const QString piece = d->text(first, last);
+    if (piece.isEmpty())
         return;
     for (LookAlike &m : marks)
         m.offset -= first;
-    const QByteArray replacement = LookAlikes::fixed(QString::fromUtf8(bytes, end - start), marks).toUtf8();
-    const long firstLine = e->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    e->beginUndoAction();
-    e->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-    e->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()),
-                     replacement.constData());
-    e->endUndoAction();
-    e->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+    const QString replacement = LookAlikes::fixed(piece, marks);
+    const long firstLine = d->viewPlace().firstLine;
+    d->replace(first, last, replacement);
+    d->setFirstVisibleLine(firstLine);
     // The offsets after a fix are those of the fixed page: check it again at once.
     recheck();
 }

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 class CheckHost;
-class CodeEditor;
+class PageDocument;
 class LookAlikeMarker;
 
 // 检查网页: the live look-alike marks in the editor and the check window (one at most) that
@@ -27,7 +27,7 @@ class LookAlikeMarker;
 class CheckController : public QObject {
     Q_OBJECT
 public:
-    CheckController(CodeEditor *editor, CheckHost &host, QObject *parent);
+    CheckController(PageDocument *document, CheckHost &host, QObject *parent);
     ~CheckController() override;
 
     // Opens the window (or brings it forward) and checks the page.
@@ -51,7 +51,7 @@ signals:
     void checkFinished();
 
 private:
-    void textModified(int position, int type, int length, int linesAdded);
+    void textEdited(const PageEdit &edit);
     void startStructure(const QString &text);
     void scanStep();
     void structureFinished();
@@ -62,7 +62,7 @@ private:
     void fix(QList<LookAlike> marks);
 
     CheckHost &m_host;
-    QPointer<CodeEditor> m_editor; // not owned
+    QPointer<PageDocument> m_document; // not owned
     QPointer<CheckWindow> m_check;
     LookAlikeMarker *m_marker = nullptr;
 
@@ -72,7 +72,8 @@ private:
     QList<PageEdit> m_rowEdits; // made since the two lists above were last moved along
     int m_lookAlikesValid = 0;  // UTF-16 offset up to which the look-alike rows are current
     QString m_text;             // the page as it was when the look-alike scan (re)started
-    long m_scanPosition = 0;
+    int m_scanPosition = 0;     // UTF-16 offset the look-alike scan has reached
+    int m_scanLength = 0;       // of the page being scanned (an edit stops the scan)
     bool m_scanning = false;
     bool m_lookAlikesDone = true;
     bool m_structureDone = true;
@@ -83,8 +84,6 @@ private:
     QList<PageEdit> m_editsSinceTidy;
     QFutureWatcher<QList<StructureIssue>> m_structure;
 
-    int m_deleteStart = 0; // the UTF-16 span of a deletion, taken before it happens
-    int m_deleteEnd = 0;
     QTimer m_scanTimer;
     QTimer m_recheckTimer;
 };

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "base/check/lookalike.h"
+#include "gui/document/pagedocument.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-
-class CodeEditor;
 
 // Keeps the look-alike marks of the editor current while the user types: a short while after
 // a change or a scroll it looks again at the visible lines only, so that the cost of a keystroke
@@ -14,26 +13,26 @@ class CodeEditor;
 class LookAlikeMarker : public QObject {
     Q_OBJECT
 public:
-    explicit LookAlikeMarker(CodeEditor *editor);
+    explicit LookAlikeMarker(PageDocument *document);
 
-    static constexpr int indicator = 10;
+    static constexpr int indicator = int(PageDocument::Mark::LookAlike);
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
     // Marks the visible lines now instead of after the pause.
     void refreshNow();
-    // The tooltip for a byte position of the editor (empty when no mark is there).
-    QString toolTipAt(long position) const;
+    // The tooltip for the character at an offset (empty when no mark is there).
+    QString toolTipAt(int offset) const;
 
-    // The look-alikes between two byte positions, with UTF-16 offsets of the whole text;
-    // only what the lexer has already styled is looked at, and `styledEnd` says how far that was.
-    static QList<LookAlike> scan(CodeEditor *editor, long start, long end, long *styledEnd = nullptr);
+    // The look-alikes in [from, to), with offsets of the whole text; only what the colouring has
+    // already reached is looked at, and `styledEnd` says how far that was.
+    static QList<LookAlike> scan(const PageDocument *document, int from, int to, int *styledEnd = nullptr);
 
 private:
     void schedule();
-    void showToolTip(int position, int x, int y);
+    void showToolTip(int offset, const QPoint &at);
 
-    QPointer<CodeEditor> m_editor;
+    QPointer<PageDocument> m_document;
     bool m_enabled = true;
     QTimer m_timer;
 };

@@ -11,18 +11,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 namespace {
-
-// UTF-8 length of a piece of text, for turning offsets in a piece into the editor's positions.
-long utf8Length(QStringView text) {
-    long bytes = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) ? 4 : QChar::isLowSurrogate(u) ? 0 : 3;
-    }
-    return bytes;
-}
 
 // The highlight looks at most this much text around the view (a page of one long line).
 constexpr long highlightLimit = 1 << 20;
@@ -65,7 +56,7 @@ struct FindController::ReplaceJob {
     QElapsedTimer clock;    // since the command
 };
 
-FindController::FindController(CodeEditor *editor, QWidget *window) : QObject(window), m_editor(editor) {
+FindController::FindController(PageDocument *document, QWidget *window) : QObject(window), m_document(document) {
     auto key = [this, window](const QKeySequence &keys, const char *name, void (FindController::*slot)()) {
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(name));
@@ -78,15 +69,10 @@ FindController::FindController(CodeEditor *editor, QWidget *window) : QObject(wi
     m_previousAction = key(QKeySequence(Qt::SHIFT | Qt::Key_F3), "kFindPrevious", &FindController::findPrevious);
     m_replaceAction = key(QKeySequence(Qt::CTRL | Qt::Key_H), "kReplace", &FindController::showReplace);
 
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, matchIndicator, QsciScintillaBase::INDIC_ROUNDBOX);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, matchIndicator, 0x00a5ff); // BGR: orange
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETALPHA, matchIndicator, 90);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETUNDER, matchIndicator, 1);
-
     m_highlightTimer.setSingleShot(true);
     m_highlightTimer.setInterval(0);
     connect(&m_highlightTimer, &QTimer::timeout, this, &FindController::highlightVisible);
-    connect(m_editor, &CodeEditor::textChanged, this, [this] {
+    connect(m_document, &PageDocument::textChanged, this, [this] {
         invalidate();
         scheduleHighlight();
         // The new text was worked out from the page as it was.
@@ -94,10 +80,7 @@ FindController::FindController(CodeEditor *editor, QWidget *window) : QObject(wi
     });
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &FindController::showReplaceProgress);
-    connect(m_editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (updated & (QsciScintillaBase::SC_UPDATE_V_SCROLL | QsciScintillaBase::SC_UPDATE_H_SCROLL))
-            scheduleHighlight();
-    });
+    connect(m_document, &PageDocument::viewScrolled, this, &FindController::scheduleHighlight);
 }
 
 FindController::~FindController() {
@@ -152,7 +135,7 @@ FindWindow *FindController::openWindow() {
 
 void FindController::showFind() {
     FindWindow *w = openWindow();
-    const QString selected = m_editor->selectedText();
+    const QString selected = m_document->selectedText();
     if (!selected.isEmpty() && !selected.contains(u'\n') && !selected.contains(u'\r'))
         w->setFindText(selected);
     w->focusFind();
@@ -205,14 +188,12 @@ QString FindController::notFoundText() const {
 }
 
 QString FindController::tooComplexText(int stoppedAt) const {
-    const long line =
-        m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, m_editor->positionOfOffset(stoppedAt));
-    return QStringLiteral("表达式过于复杂，在第 %1 行停止").arg(line + 1);
+    return QStringLiteral("表达式过于复杂，在第 %1 行停止").arg(m_document->lineOfOffset(stoppedAt) + 1);
 }
 
 void FindController::takeSelectionAsRange() {
-    m_rangeStart = m_editor->caretOffset();
-    m_rangeEnd = m_rangeStart + m_editor->selectionLength();
+    m_rangeStart = m_document->selectionStart();
+    m_rangeEnd = m_rangeStart + m_document->selectionLength();
     invalidate();
 }
 
@@ -236,7 +217,7 @@ void FindController::invalidate() {
 void FindController::updateMatches() {
     if (m_matchesValid)
         return;
-    m_text = m_editor->wholeText();
+    m_text = m_document->text();
     int start = 0, end = 0;
     searchRange(int(m_text.size()), start, end);
     m_matches = TextSearch(m_query).findAll(m_text, start, end, &m_stoppedAt);
@@ -256,8 +237,8 @@ void FindController::find(bool backwards) {
         return;
     remember();
     updateMatches();
-    const int selectionStart = m_editor->caretOffset();
-    const int selectionLength = m_editor->selectionLength();
+    const int selectionStart = m_document->selectionStart();
+    const int selectionLength = m_document->selectionLength();
     const int from = backwards ? selectionStart : selectionStart + selectionLength;
     // An empty match that was just found is passed over, or the search would stand still.
     const bool skipEmpty = selectionLength == 0 && m_lastSelected == TextMatch{selectionStart, 0};
@@ -288,10 +269,9 @@ void FindController::find(bool backwards) {
 
 void FindController::select(const TextMatch &m) {
     m_lastSelected = m;
-    m_editor->selectRange(m.start, m.length);
+    m_document->select(m.start, m.length);
     // The start of the match in view first, then as much of it as fits.
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, m_editor->positionOfOffset(m.end()),
-                            m_editor->positionOfOffset(m.start));
+    m_document->scrollToRange(m.start, m.end());
     scheduleHighlight();
 }
 
@@ -327,7 +307,7 @@ void FindController::replace() {
         return;
     remember();
     updateMatches();
-    const TextMatch selected{m_editor->caretOffset(), m_editor->selectionLength()};
+    const TextMatch selected{m_document->selectionStart(), m_document->selectionLength()};
     const int index = TextSearch::indexOfNext(m_matches, selected.start);
     int start = 0, end = 0;
     searchRange(int(m_text.size()), start, end);
@@ -338,7 +318,7 @@ void FindController::replace() {
                           TextSearch(m_query).findNext(m_text, selected.start, start, end) == selected);
     if (isMatch) {
         const QString with = TextSearch(m_query).replacementFor(m_text, selected, m_replaceText, end);
-        m_editor->replaceSelection(with);
+        m_document->replaceSelection(with);
         if (m_inSelection)
             m_rangeEnd += int(with.size()) - selected.length;
         m_lastSelected = selected.length == 0 ? TextMatch{selected.start + int(with.size()), 0} : TextMatch();
@@ -354,7 +334,7 @@ void FindController::replaceAll() {
     invalidate();
     auto job = std::make_shared<ReplaceJob>(m_query);
     job->clock.start();
-    job->text = m_editor->wholeText();
+    job->text = m_document->text();
     searchRange(int(job->text.size()), job->start, job->end);
     job->reached = job->start;
     job->replaceTemplate = m_replaceText;
@@ -420,13 +400,12 @@ void FindController::applyReplaceAll(ReplaceJob &job) {
     ReplaceAllResult &r = job.result;
     // The page is as it was when the job started (an edit would have ended it); the caret and
     // the view may have moved meanwhile and are taken now.
-    const int selectionStart = m_editor->caretOffset();
-    const int selectionEnd = selectionStart + m_editor->selectionLength();
-    const long firstLine = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    const long xOffset = m_editor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
+    const int selectionStart = m_document->selectionStart();
+    const int selectionEnd = selectionStart + m_document->selectionLength();
+    const PageDocument::ViewPlace view = m_document->viewPlace();
     // One undo step. From the last piece to the first, so that the offsets of those still to
     // come hold; each piece's text goes once the editor has it.
-    m_editor->beginUndoAction();
+    m_document->beginUndoStep();
     const qsizetype pieces = r.pieces.size();
     for (qsizetype i = pieces - 1; i >= 0; --i) {
         // The editor takes a while on a long page as well: the progress shows on there, but
@@ -439,25 +418,19 @@ void FindController::applyReplaceAll(ReplaceJob &job) {
             m_find->repaint();
         }
         ReplaceAllResult::Piece &piece = r.pieces[i];
-        const QByteArray bytes = piece.text.toUtf8();
-        piece.text = QString();
-        m_editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, m_editor->positionOfOffset(piece.start),
-                                m_editor->positionOfOffset(piece.end));
-        m_editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
-                                bytes.constData());
+        m_document->replace(piece.start, piece.end, std::exchange(piece.text, QString()));
     }
-    m_editor->endUndoAction();
+    m_document->endUndoStep();
 
     if (m_inSelection) {
         // Nothing before the range changed; its end moved by the change in length.
         m_rangeEnd += r.newEnds.last() - r.oldMatches.last().end();
-        m_editor->selectRange(m_rangeStart, m_rangeEnd - m_rangeStart);
+        m_document->select(m_rangeStart, m_rangeEnd - m_rangeStart);
     } else {
         const int newStart = r.mapOffset(selectionStart);
-        m_editor->selectRange(newStart, r.mapOffset(selectionEnd) - newStart);
+        m_document->select(newStart, r.mapOffset(selectionEnd) - newStart);
     }
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, firstLine);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, xOffset);
+    m_document->setViewPlace(view);
     m_lastSelected = TextMatch();
     report(QStringLiteral("已替换 %1 处").arg(r.count));
 }
@@ -474,7 +447,7 @@ void FindController::count() {
 }
 
 void FindController::goToLine() {
-    const int lines = m_editor->lines();
+    const int lines = m_document->lineCount();
     const QString answer =
         prompts().inputText(QStringLiteral("转到第几行（1 - %1）：").arg(lines), QStringLiteral("转到行"));
     if (answer.isEmpty())
@@ -487,11 +460,8 @@ void FindController::goToLine() {
                           QStringLiteral("转到行"));
         return;
     }
-    m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, line - 1);
-    const long onScreen = m_editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-    const long visible = m_editor->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line - 1);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, qMax(0L, visible - onScreen / 2));
-    m_editor->setFocus();
+    m_document->goToLine(line - 1);
+    m_document->editor()->setFocus();
 }
 
 void FindController::scheduleHighlight() {
@@ -500,10 +470,8 @@ void FindController::scheduleHighlight() {
 }
 
 void FindController::clearHighlight() {
-    if (!m_editor)
-        return;
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, matchIndicator);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, m_editor->length());
+    if (m_document)
+        m_document->clearMarks(PageDocument::Mark::FindHit);
 }
 
 void FindController::highlightVisible() {
@@ -514,33 +482,16 @@ void FindController::highlightVisible() {
     if (!search.isValid())
         return;
     // The lines in view and a few below, so that a match running off the bottom still shows.
-    const long lineCount = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-    const long first = m_editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
-                                               m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
-    const long last = qMin(lineCount - 1, first + m_editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN) + 3);
-    long startPos = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, first);
-    long endPos = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, last + 1);
-    if (endPos < 0 || last + 1 >= lineCount)
-        endPos = m_editor->length();
-    if (endPos - startPos > highlightLimit)
-        endPos = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE, startPos + highlightLimit);
-    const auto *bytes = reinterpret_cast<const char *>(
-        m_editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, startPos, endPos - startPos));
-    const QString piece = QString::fromUtf8(bytes, endPos - startPos);
-    const int pieceOffset = m_editor->offsetOfPosition(startPos);
-
-    long position = startPos;
-    int offset = 0;
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, matchIndicator);
+    const PageDocument::Span view = m_document->visibleSpan(3, highlightLimit);
+    const QString piece = m_document->text(view.from, view.to);
+    QList<PageDocument::Span> marks;
     for (const TextMatch &m : search.findAll(piece, 0, int(piece.size()))) {
         if (m.length == 0)
             continue;
-        if (m_find->inSelection() && (pieceOffset + m.start < m_rangeStart || pieceOffset + m.end() > m_rangeEnd))
+        const PageDocument::Span mark{view.from + m.start, view.from + m.end()};
+        if (m_find->inSelection() && (mark.from < m_rangeStart || mark.to > m_rangeEnd))
             continue;
-        position += utf8Length(QStringView(piece).mid(offset, m.start - offset));
-        const long length = utf8Length(QStringView(piece).mid(m.start, m.length));
-        m_editor->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, position, length);
-        position += length;
-        offset = m.end();
+        marks.append(mark);
     }
+    m_document->setMarks(PageDocument::Mark::FindHit, view, marks);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/edit/textsearch.h"
+#include "gui/document/pagedocument.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class CodeEditor;
 class FindWindow;
 class QAction;
 class QThread;
@@ -28,7 +28,7 @@ class FindController : public QObject {
     Q_OBJECT
 public:
     // window: where F3, Shift+F3 and Ctrl+H work; it also owns the controller.
-    FindController(CodeEditor *editor, QWidget *window);
+    FindController(PageDocument *document, QWidget *window);
     ~FindController() override;
 
     // 查找和替换: opens the window (or brings it forward) with the find field focused; a
@@ -50,7 +50,7 @@ public:
     QList<QAction *> keyActions() const;
 
     // The editor's indicator for the matches in view.
-    static constexpr int matchIndicator = 8;
+    static constexpr int matchIndicator = int(PageDocument::Mark::FindHit);
 
     static constexpr int defaultProgressDelay = 500; // ms
     void setProgressDelay(int ms) { m_progressDelay = ms; }
@@ -95,7 +95,7 @@ private:
     void abandonReplaceAll(const QString &why);
     void showReplaceProgress();
 
-    QPointer<CodeEditor> m_editor; // not owned; may go before this on the way out
+    QPointer<PageDocument> m_document; // not owned; may go before this on the way out
     QPointer<FindWindow> m_find;
     QAction *m_nextAction = nullptr;
     QAction *m_previousAction = nullptr;

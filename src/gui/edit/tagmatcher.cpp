@@ -5,53 +5,39 @@
 
 namespace {
 
-// How far from the caret a partner tag is looked for, in bytes: enough for any hand-written
-// page, and bounded on a page of many megabytes.
-constexpr long reach = 64 * 1024;
+// How far from the caret a partner tag is looked for, in UTF-16 units: enough for any
+// hand-written page, and bounded on a page of many megabytes.
+constexpr int reach = 64 * 1024;
 
 } // namespace
 
-TagMatcher::TagMatcher(CodeEditor *editor) : QObject(editor), m_editor(editor) {
-    editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
-    editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, tagIndicator, QsciScintillaBase::INDIC_STRAIGHTBOX);
-    editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, tagIndicator, 0x3cb371); // BGR: green
-    editor->SendScintilla(QsciScintillaBase::SCI_INDICSETALPHA, tagIndicator, 70);
-    editor->SendScintilla(QsciScintillaBase::SCI_INDICSETUNDER, tagIndicator, 1);
-    connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT))
-            update();
-    });
+TagMatcher::TagMatcher(PageDocument *document) : QObject(document), m_document(document) {
+    document->editor()->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    connect(document, &PageDocument::caretUpdated, this, &TagMatcher::update);
 }
 
 void TagMatcher::update() {
-    CodeEditor *e = m_editor;
-    if (!e)
+    PageDocument *d = m_document;
+    if (!d)
         return;
-    const long length = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    e->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, tagIndicator);
-    e->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, length);
-    const long caret = e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const long start = qMax(0L, caret - reach);
-    const long reachEnd = qMin(length, caret + reach);
+    d->clearMarks(PageDocument::Mark::TagPair);
+    const int caret = d->caretOffset();
+    const int start = qMax(0, caret - reach);
     // Only styles the background colouring has reached are read; it colours the rest soon.
-    const long end = qMin(reachEnd, e->colouredEnd());
-    if (end <= caret && !e->isColoured())
-        return;
-    const auto *bytes =
-        reinterpret_cast<const char *>(e->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, start, end - start));
-    if (!bytes)
+    QByteArray styles;
+    const QString text = d->styledText(start, caret + reach, &styles);
+    if (start + text.size() <= caret && !d->isStyled())
         return;
     const TagPair pair = findTagPair(
-        QByteArrayView(bytes, end - start), caret - start,
-        [e, start](qsizetype at) {
-            const long style =
-                e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(start + at));
+        QStringView(text), caret - start,
+        [&styles](qsizetype at) {
+            const char style = styles.at(at);
             return style == 1 || style == 2; // a known or an unknown tag
         },
         reach);
     if (!pair.isValid())
         return;
-    e->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, start + pair.openStart, pair.openEnd - pair.openStart);
-    e->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, start + pair.closeStart,
-                     pair.closeEnd - pair.closeStart);
+    d->setMarks(PageDocument::Mark::TagPair, PageDocument::Span{start, start},
+                {{int(start + pair.openStart), int(start + pair.openEnd)},
+                 {int(start + pair.closeStart), int(start + pair.closeEnd)}});
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "gui/document/pagedocument.h"
+
 #include <QObject>
 #include <QPointer>
-
-class CodeEditor;
 
 // Shows the matching bracket and the matching tag pair at the editor's caret. Brackets are the
 // editor component's own brace matching; tags are found from the HTML lexer's styles, so that
@@ -11,13 +11,13 @@ class CodeEditor;
 class TagMatcher : public QObject {
     Q_OBJECT
 public:
-    explicit TagMatcher(CodeEditor *editor);
+    explicit TagMatcher(PageDocument *document);
 
     // The editor's indicator for the two tag names.
-    static constexpr int tagIndicator = 9;
+    static constexpr int tagIndicator = int(PageDocument::Mark::TagPair);
 
 private:
     void update();
 
-    QPointer<CodeEditor> m_editor;
+    QPointer<PageDocument> m_document;
 };

@@ -85,7 +85,7 @@ PreviewController::~PreviewController() {
 bool PreviewController::refresh() {
     if (!writeBinHtml(nextStamp(), TextCodec::record(m_editor->wholeText())))
         return false;
-    m_preview->showFile(binHtmlPath(), baseFolder(m_state.pagePath()));
+    m_preview->showFile(binHtmlPath(), baseFolder(m_state.currentProject().pagePath));
     return true;
 }
 
@@ -201,7 +201,7 @@ void PreviewController::sideTextWritten() {
         startSideRefresh();
         return;
     }
-    m_side->showFile(binHtmlPath(), baseFolder(m_state.pagePath()));
+    m_side->showFile(binHtmlPath(), baseFolder(m_state.currentProject().pagePath));
 }
 
 void PreviewController::sideStopped() {

@@ -55,7 +55,9 @@ void CharsetWindow::accept() {
     // Nothing chosen in this run yet: the window stays open and nothing is said.
     if (m_chosenCharset->isEmpty())
         return;
-    m_state.setCharset(*m_chosenCharset);
+    CurrentProject project = m_state.currentProject();
+    project.charset = *m_chosenCharset;
+    m_state.setCurrentProject(project);
     prompts().message(QStringLiteral("成功将字符编码调整为") + *m_chosenCharset, Prompts::Information);
     close();
 }

@@ -62,24 +62,24 @@ bool ProjectController::writeFile(const QString &path, QByteArrayView bytes) {
 }
 
 bool ProjectController::writeBothFiles(const Paths &paths) {
-    const AppState &state = m_state;
+    const CurrentProject &project = m_state.currentProject();
     if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_editor->wholeText())))
         return false;
-    return writeFile(paths.project,
-                     ProjectFiles::projectFileBytes({state.pjtitle(), state.charset(), paths.pageRecord}));
+    return writeFile(paths.project, ProjectFiles::projectFileBytes({project.title, project.charset, paths.pageRecord}));
 }
 
 bool ProjectController::saveProject() {
-    AppState &state = m_state;
+    CurrentProject project = m_state.currentProject();
     // A page path that the opened project file gave relative to its folder is written back so.
-    Paths paths{state.projectPath(), state.pagePath(), state.pageRecord()};
-    if (!state.ars() && !askBothPaths(paths))
+    Paths paths{project.projectPath, project.pagePath, project.pageRecord};
+    if (!project.saved && !askBothPaths(paths))
         return false;
     if (!writeBothFiles(paths))
         return false;
-    state.setProjectPath(paths.project);
-    state.setPagePath(paths.page, paths.pageRecord);
-    state.setArs(true);
+    project.projectPath = paths.project;
+    project.setPage(paths.page, paths.pageRecord);
+    project.saved = true;
+    m_state.setCurrentProject(project);
     m_editor->setModified(false);
     return true;
 }
@@ -88,32 +88,35 @@ bool ProjectController::saveProjectAs() {
     Paths paths;
     if (!askBothPaths(paths) || !writeBothFiles(paths))
         return false;
-    AppState &state = m_state;
-    state.setProjectPath(paths.project);
-    state.setPagePath(paths.page);
+    CurrentProject project = m_state.currentProject();
+    project.projectPath = paths.project;
+    project.setPage(paths.page);
+    m_state.setCurrentProject(project);
     m_editor->setModified(false);
     return true;
 }
 
 void ProjectController::newProject() {
-    AppState &state = m_state;
-    if (state.ars()) {
+    CurrentProject project = m_state.currentProject();
+    if (project.saved) {
         // The current project is saved under the names chosen now.
         Paths paths;
         if (!askBothPaths(paths) || !writeBothFiles(paths))
             return;
-        state.setProjectPath(paths.project);
-        state.setPagePath(paths.page);
-        state.setPjtitle(AppText::newProjectTitle);
+        project.projectPath = paths.project;
+        project.setPage(paths.page);
+        project.caption = CurrentProject::Caption::TitleOnly;
     } else {
         if (!confirmDiscardChanges())
             return;
-        state.setPjtitle(AppText::newProjectTitle, AppState::Caption::WithVersionLabel);
+        project.caption = CurrentProject::Caption::WithVersionLabel;
     }
-    state.setCharset(AppText::defaultCharset);
+    project.title = AppText::newProjectTitle;
+    project.charset = AppText::defaultCharset;
+    project.saved = false;
     m_editor->setWholeText(QString());
     m_editor->setModified(false);
-    state.setArs(false);
+    m_state.setCurrentProject(project);
 }
 
 void ProjectController::openProject() {
@@ -161,11 +164,13 @@ void ProjectController::openProjectFile(const QString &path) {
     }
 
     // A missing page still opens the project: its title, character set and paths take effect.
-    AppState &state = m_state;
-    state.setPjtitle(project.title);
-    state.setCharset(project.charset);
-    state.setPagePath(pagePath, project.pagePath);
-    state.setProjectPath(path);
+    CurrentProject current = m_state.currentProject();
+    current.title = project.title;
+    current.caption = CurrentProject::Caption::TitleOnly;
+    current.charset = project.charset;
+    current.setPage(pagePath, project.pagePath);
+    current.projectPath = path;
+    m_state.setCurrentProject(current);
     if (opened.value() == PageFile::Opened::Missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
@@ -241,16 +246,16 @@ void ProjectController::exportPage() {
     const QString path = prompts().savePath(exportDialog, DialogFilter::html);
     if (path.isEmpty())
         return;
-    const AppState &state = m_state;
-    const QString document = wrapPage(state.pjtitle(), state.charset(), m_editor->wholeText());
-    writeFile(path, documentBytes(document, state.charset()));
+    const CurrentProject &project = m_state.currentProject();
+    const QString document = wrapPage(project.title, project.charset, m_editor->wholeText());
+    writeFile(path, documentBytes(document, project.charset));
 }
 
 void ProjectController::runInBrowser() {
-    const AppState &state = m_state;
+    const CurrentProject &project = m_state.currentProject();
     const QString path = binHtmlPath();
-    const QString document = wrapPage(state.pjtitle(), state.charset(), m_editor->wholeText());
-    if (!writeFile(path, documentBytes(document, state.charset())))
+    const QString document = wrapPage(project.title, project.charset, m_editor->wholeText());
+    if (!writeFile(path, documentBytes(document, project.charset)))
         return;
     // Opened by the desktop's handler for HTML files: no command line, so no path can run as one.
     if (!launcher().openUrl(QUrl::fromLocalFile(path)))
@@ -265,12 +270,14 @@ void ProjectController::propertyActivated(const QString &item) {
 }
 
 void ProjectController::askTitle() {
-    AppState &state = m_state;
     const QString answer = prompts().inputText(QStringLiteral("请输入工程标题"));
     // An empty answer (also a cancelled prompt) keeps the old title and caption.
     if (answer.isEmpty())
         return;
-    state.setPjtitle(answer);
+    CurrentProject project = m_state.currentProject();
+    project.title = answer;
+    project.caption = CurrentProject::Caption::TitleOnly;
+    m_state.setCurrentProject(project);
 }
 
 void ProjectController::showEncodingWindow() {

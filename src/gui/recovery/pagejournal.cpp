@@ -1,18 +1,17 @@
 #include "pagejournal.h"
 
 #include "base/recovery/journalwriter.h"
+#include "gui/document/pagedocument.h"
 
 #include <QTimer>
-#include <Qsci/qsciscintilla.h>
-#include <cstring>
 
 namespace {
 // After this many copies cut short by edits, the next one is taken in one go.
 constexpr int maxRestarts = 3;
 } // namespace
 
-PageJournal::PageJournal(QsciScintilla *editor, Describe describe, const QString &folder, QObject *parent)
-    : QObject(parent), m_editor(editor), m_describe(std::move(describe)),
+PageJournal::PageJournal(PageDocument *document, Describe describe, const QString &folder, QObject *parent)
+    : QObject(parent), m_document(document), m_describe(std::move(describe)),
       m_writer(new JournalWriter(folder, QStringLiteral("page"), this)), m_idle(new QTimer(this)),
       m_max(new QTimer(this)), m_slice(new QTimer(this)) {
     m_idle->setSingleShot(true);
@@ -22,8 +21,8 @@ PageJournal::PageJournal(QsciScintilla *editor, Describe describe, const QString
     connect(m_idle, &QTimer::timeout, this, &PageJournal::startSnapshot);
     connect(m_max, &QTimer::timeout, this, &PageJournal::startSnapshot);
     connect(m_slice, &QTimer::timeout, this, &PageJournal::copySlice);
-    connect(m_editor, &QsciScintilla::textChanged, this, &PageJournal::edited);
-    connect(m_editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
+    connect(m_document, &PageDocument::textChanged, this, &PageJournal::edited);
+    connect(m_document, &PageDocument::modificationChanged, this, [this](bool modified) {
         if (!modified)
             discard();
     });
@@ -49,9 +48,9 @@ void PageJournal::journalNow() {
 void PageJournal::startSnapshot() {
     m_idle->stop();
     m_max->stop();
-    if (!m_editor->isModified())
+    if (!m_document->isModified())
         return;
-    const qsizetype length = m_editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    const qsizetype length = m_document->utf8Length();
     m_copy = QByteArray(length, Qt::Uninitialized);
     m_copyEdits = m_edits;
     m_copied = 0;
@@ -70,9 +69,7 @@ void PageJournal::copySlice() {
     const qsizetype total = m_copy.size();
     const qsizetype step = m_restarts >= maxRestarts ? total : qMin(sliceBytes, total - m_copied);
     if (step > 0) {
-        const auto *bytes = reinterpret_cast<const char *>(
-            m_editor->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, static_cast<unsigned long>(m_copied), step));
-        std::memcpy(m_copy.data() + m_copied, bytes, size_t(step));
+        m_document->copyUtf8(m_copied, step, m_copy.data() + m_copied);
         m_copied += step;
     }
     if (m_copied < total) {

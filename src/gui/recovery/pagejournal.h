@@ -9,7 +9,7 @@
 #include <memory>
 
 class JournalWriter;
-class QsciScintilla;
+class PageDocument;
 class QTimer;
 
 // Keeps a journal of the page while the editor holds unsaved changes: written at most
@@ -21,7 +21,7 @@ class PageJournal : public QObject {
 public:
     // The project the page belongs to, asked for at each write; the text and time are filled in here.
     using Describe = std::function<JournalRecord()>;
-    PageJournal(QsciScintilla *editor, Describe describe, const QString &folder, QObject *parent = nullptr);
+    PageJournal(PageDocument *document, Describe describe, const QString &folder, QObject *parent = nullptr);
     ~PageJournal() override;
 
     // The work was saved or let go: the journal goes.
@@ -49,7 +49,7 @@ private:
     void copySlice();
     void cancelSnapshot();
 
-    QsciScintilla *m_editor; // not owned
+    PageDocument *m_document; // not owned
     Describe m_describe;
     JournalWriter *m_writer;
     QTimer *m_idle;

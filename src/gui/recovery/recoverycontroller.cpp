@@ -5,7 +5,7 @@
 #include "base/app/prompts.h"
 #include "base/library/statementstore.h"
 #include "gui/common/qtprompts.h"
-#include "gui/editor/codeeditor.h"
+#include "gui/document/pagedocument.h"
 #include "gui/library/statementwindow.h"
 #include "gui/recovery/pagejournal.h"
 #include "gui/recovery/recoveryhost.h"
@@ -19,15 +19,28 @@
 
 namespace {
 
-JournalRecord describeProject(const AppState &state) {
+JournalRecord describeProject(const CurrentProject &project) {
     JournalRecord record;
-    record.title = state.pjtitle();
-    record.charset = state.charset();
-    record.projectPath = state.projectPath();
-    record.pagePath = state.pagePath();
-    record.pageRecord = state.pageRecord();
-    record.saved = state.ars();
+    record.title = project.title;
+    record.charset = project.charset;
+    record.projectPath = project.projectPath;
+    record.pagePath = project.pagePath;
+    record.pageRecord = project.pageRecord;
+    record.saved = project.saved;
     return record;
+}
+
+// The project a journal of the page was written for, as it comes back; the caption shows the
+// title alone.
+CurrentProject recoveredProject(const JournalRecord &record) {
+    CurrentProject project;
+    project.title = record.title;
+    project.caption = CurrentProject::Caption::TitleOnly;
+    project.charset = record.charset;
+    project.projectPath = record.projectPath;
+    project.setPage(record.pagePath, record.pageRecord);
+    project.saved = record.saved;
+    return project;
 }
 
 QString shownTime(const QDateTime &time) {
@@ -60,10 +73,10 @@ RecoveryWindow::Entry entryFor(const JournalRecord &record) {
 
 } // namespace
 
-RecoveryController::RecoveryController(CodeEditor *editor, AppState &state, RecoveryHost &host, QObject *parent)
-    : QObject(parent), m_editor(editor), m_state(state), m_host(host),
+RecoveryController::RecoveryController(PageDocument *document, RecoveryHost &host, QObject *parent)
+    : QObject(parent), m_document(document), m_host(host),
       m_page(new PageJournal(
-          editor, [&state] { return describeProject(state); }, recoveryFolder(), this)),
+          document, [this] { return describeProject(m_document->currentProject()); }, recoveryFolder(), this)),
       m_statements(new StatementJournal(recoveryFolder(), this)) {
     // 不保存 alone does not remove the page's journal: the text may still stay in the editor (the
     // file dialog that follows is cancelled, or the end is refused later). The journal goes once
@@ -111,8 +124,9 @@ void RecoveryController::offerRecovery() {
     // A damaged journal is listed with the good ones, so that the user can let it go; one that is
     // kept comes back at the next start.
     for (OrphanJournal &journal : claimOrphanJournals(recoveryFolder())) {
-        const JournalFile::Read read = JournalFile::readFile(journal.path);
-        m_offered.push_back({std::move(journal), read.record, read.ok ? QString() : read.error});
+        Result<JournalRecord> read = JournalFile::readFile(journal.path);
+        const QString damage = read.error();
+        m_offered.push_back({std::move(journal), read.ok() ? std::move(read).value() : JournalRecord(), damage});
     }
     if (m_offered.empty())
         return;
@@ -149,31 +163,12 @@ bool RecoveryController::restorePage(Offered &offered) {
     if (!m_host.confirmDiscardChanges())
         return false;
     const JournalRecord &record = offered.record;
-    AppState &state = m_state;
-    state.setPjtitle(record.title, AppState::Caption::TitleOnly);
-    state.setCharset(record.charset);
-    state.setProjectPath(record.projectPath);
-    state.setPagePath(record.pagePath, record.pageRecord);
-    state.setArs(record.saved);
-
+    m_document->setCurrentProject(recoveredProject(record));
     // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
-    // and undoing it goes back to the empty page.
-    CodeEditor *editor = m_editor;
-    editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
-    editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
-    editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-    editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
-    // No undo may bring the editor back to an "unmodified" state: that would drop the journal and
-    // let the program end without asking. A save point on a step that is then undone and replaced
-    // by the recovered text can never be reached again.
-    editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, 1UL, " ");
-    editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
-    editor->SendScintilla(QsciScintilla::SCI_UNDO);
-    // The journal it came from stays until the work is saved or let go.
-    m_page->adopt(offered.journal.path, std::move(offered.journal.lock));
-    editor->SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(record.text.size()),
-                          record.text.constData());
-    editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0UL);
+    // and undoing it goes back to the empty page. The journal it came from stays until the work
+    // is saved or let go; it is taken over once the old page's journal is gone.
+    m_document->setTextAsUnsavedChange(
+        record.text, [this, &offered] { m_page->adopt(offered.journal.path, std::move(offered.journal.lock)); });
     return true;
 }
 

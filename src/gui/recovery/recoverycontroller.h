@@ -9,8 +9,7 @@
 #include <QSet>
 #include <deque>
 
-class AppState;
-class CodeEditor;
+class PageDocument;
 class PageJournal;
 class RecoveryHost;
 class StatementJournal;
@@ -21,7 +20,7 @@ class RecoveryController : public QObject {
     Q_OBJECT
 public:
     // Watches the statement window through statementJournal(): hand it each window that opens.
-    RecoveryController(CodeEditor *editor, AppState &state, RecoveryHost &host, QObject *parent);
+    RecoveryController(PageDocument *document, RecoveryHost &host, QObject *parent);
     ~RecoveryController() override;
 
     // Looks for journals that no running copy holds and offers them in FrmRecover; damaged ones
@@ -47,8 +46,7 @@ private:
     void releaseOffered();
     void journalFailed(JournalWriter *writer, const QString &reason);
 
-    CodeEditor *m_editor; // not owned
-    AppState &m_state;
+    PageDocument *m_document; // not owned
     RecoveryHost &m_host;
     PageJournal *m_page;
     StatementJournal *m_statements;

@@ -46,6 +46,7 @@ public:
     ~MainWindow() override;
 
     CodeEditor *editor() const { return m_editor; }
+    // The page in the editor; temporary, until the controllers are handed it directly.
     PreviewView *preview() const { return m_preview; }
     QTabWidget *tabStrip() const { return m_tabs; }
     const Actions &actions() const { return m_actions; }

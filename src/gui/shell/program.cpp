@@ -5,6 +5,7 @@
 #include "gui/account/accountcontroller.h"
 #include "gui/check/checkcontroller.h"
 #include "gui/dialogs/supportcontroller.h"
+#include "gui/document/pagedocument.h"
 #include "gui/edit/findcontroller.h"
 #include "gui/edit/tagmatcher.h"
 #include "gui/editor/codeeditor.h"
@@ -32,18 +33,19 @@ Program::Program() {
     auto window = std::make_unique<MainWindow>(*m_state);
     m_window = window.get();
     m_editor = m_window->editor();
+    m_document = new PageDocument(m_editor, *m_state); // owned by the editor
     QWidget *parent = m_window;
     m_projectController = new ProjectController(m_editor, *m_state, parent);
     m_paletteController = new PaletteController(*this, parent);
     m_libraryController = new LibraryController(*this, parent);
     m_accountController = new AccountController(*m_state, *this, parent);
     m_supportController = new SupportController(parent);
-    m_findController = new FindController(m_editor, m_window);
-    m_checkController = new CheckController(m_editor, *this, parent);
-    m_recoveryController = new RecoveryController(m_editor, *m_state, *this, parent);
+    m_findController = new FindController(m_document, m_window);
+    m_checkController = new CheckController(m_document, *this, parent);
+    m_recoveryController = new RecoveryController(m_document, *this, parent);
     m_previewController =
         new PreviewController(m_editor, m_window->preview(), m_editor->parentWidget(), *m_state, parent);
-    new TagMatcher(m_editor); // owned by the editor
+    new TagMatcher(m_document); // owned by the document
     connectCommands();
     m_window->setEditorArea([preview = m_previewController] { return preview->editorArea(); });
 

@@ -13,6 +13,7 @@ class AccountController;
 class AppState;
 class CheckController;
 class CodeEditor;
+class PageDocument;
 class FindController;
 class LibraryController;
 class MainWindow;
@@ -42,6 +43,7 @@ public:
     MainWindow *window() const { return m_window; }
     AppState &state() const { return *m_state; }
     CodeEditor *editor() const { return m_editor; }
+    PageDocument *document() const { return m_document; }
 
     ProjectController *projectController() const { return m_projectController; }
     PaletteController *paletteController() const { return m_paletteController; }
@@ -81,6 +83,7 @@ private:
     AppState *m_state = nullptr;
     MainWindow *m_window = nullptr;
     CodeEditor *m_editor = nullptr;
+    PageDocument *m_document = nullptr;
 
     ProjectController *m_projectController = nullptr;
     PaletteController *m_paletteController = nullptr;
