@@ -155,8 +155,9 @@ void ProjectController::openProjectFile(const QString &path) {
     // A relative page path counts from the project file's folder, whatever the current folder is.
     const QString pagePath = ProjectFiles::resolvePagePath(project.pagePath, path);
     QFile file(pagePath);
-    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
-    if (!opened.ok()) {
+    const Status opened = PageFile::openRegularFile(file);
+    const bool missing = !opened.ok() && opened.kind() == FailureKind::NotFound;
+    if (!opened.ok() && !missing) {
         prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
@@ -167,7 +168,7 @@ void ProjectController::openProjectFile(const QString &path) {
     state.setCharset(project.charset);
     state.setPagePath(pagePath, project.pagePath);
     state.setProjectPath(path);
-    if (opened.value() == PageFile::Opened::Missing) {
+    if (missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
@@ -178,13 +179,13 @@ void ProjectController::openPageFile(const QString &pagePath) {
     // Only the editor's text changes: title, character set, paths and caption stay those of the
     // new project, so the first Save asks where to keep it.
     QFile file(pagePath);
-    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
-    if (!opened.ok()) {
-        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
+    const Status opened = PageFile::openRegularFile(file);
+    if (!opened.ok() && opened.kind() == FailureKind::NotFound) {
+        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
-    if (opened.value() == PageFile::Opened::Missing) {
-        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+    if (!opened.ok()) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
     readPageIntoEditor(file, pagePath);
