@@ -199,15 +199,14 @@ void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath)
     // already let it go; so a read that fails half-way leaves the part read so far, not marked as
     // modified (the file on disk is the whole page), and the message says the page is incomplete.
     CodeEditor *editor = m_window->editor();
-    QString error;
-    bool hadErrors = false;
+    Result<TextCodec::StreamRead> read = TextCodec::StreamRead{};
     {
         BusyCursor busy;
         editor->beginLoad();
         QElapsedTimer sincePaint;
         sincePaint.start();
         bool reserved = false;
-        const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
+        read = TextCodec::readJoined(file, [&](QStringView piece) {
             editor->appendLoaded(piece);
             if (!reserved) {
                 // Size the editor once from how much the first piece grew when converted.
@@ -220,19 +219,16 @@ void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath)
                 sincePaint.restart();
             }
         });
-        if (!read.ok)
-            error = read.error;
-        hadErrors = read.hadErrors;
         editor->endLoad();
     }
-    if (!error.isEmpty()) {
+    if (!read.ok()) {
         prompts().message(QStringLiteral("读取页面文件 %1 时出错：%2\n编辑器中的页面不完整，只有出错前读出的部分；"
                                          "请不要保存，以免用不完整的页面替换该文件。")
-                              .arg(pagePath, error),
+                              .arg(pagePath, read.error()),
                           Prompts::Critical);
         return;
     }
-    if (hadErrors)
+    if (read.value().hadErrors)
         prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
                                          "如果保存此页面，这些字节将以替换字符保存。")
                               .arg(pagePath),
