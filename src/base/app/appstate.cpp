@@ -1,5 +1,6 @@
 #include "appstate.h"
 
+#include "base/app/product.h"
 #include "buildconfig.h"
 
 AppState::AppState(QObject *parent) : QObject(parent) {}
@@ -14,7 +15,7 @@ template <typename T> void AppState::assign(T &field, const T &value) {
 void AppState::initialise() {
     m_signedIn = false;
     m_serverBase = QString::fromUtf8(PAGORA_SERVER_BASE);
-    m_versionLabel = AppText::versionLabel;
+    m_versionLabel = Product::buildLabel;
     m_pjtitle = AppText::newProjectTitle;
     m_caption = Caption::WithVersionLabel;
     m_charset = AppText::defaultCharset;
@@ -67,7 +68,7 @@ void AppState::setUserName(const QString &name) {
 }
 
 QString captionFor(const AppState &state) {
-    QString caption = state.pjtitle() + QStringLiteral(" - ") + AppText::appTitle + QLatin1Char(' ');
+    QString caption = state.pjtitle() + QStringLiteral(" - ") + Product::appTitle + QLatin1Char(' ');
     if (state.caption() == AppState::Caption::WithVersionLabel)
         caption += state.versionLabel();
     return caption;
