@@ -6,13 +6,13 @@
 #include <utility>
 
 // What kind of failure it was, for callers that act differently on some of them; the words for
-// the user are in the error text either way. Most failures are just Failed.
+// the user are in the error text either way. Most failures are just Failed; add a kind only when
+// a caller acts on it.
 enum class FailureKind {
-    Failed,      // anything not named below
-    NotFound,    // the file or thing asked for is not there
-    TooLarge,    // it is there but beyond what the program takes
-    Unavailable, // what was needed (a program, a service) cannot be had right now
-    Invalid,     // it is there but is not what it should be (a file that is not a project file)
+    Failed,   // anything not named below
+    NotFound, // the file or thing asked for is not there
+    TooLarge, // it is there but beyond what the program takes (a file past the size limit, a full list)
+    Invalid,  // the input is not what it must be (an empty statement, one with a line break)
 };
 
 // The reason an operation failed, in words for the user, and its kind. `return Failure{reason};`
