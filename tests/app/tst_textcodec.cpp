@@ -1,3 +1,4 @@
+#include "base/app/result.h"
 #include "base/app/textcodec.h"
 #include "support/basetestmain.h"
 

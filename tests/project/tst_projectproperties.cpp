@@ -1,3 +1,4 @@
+#include "base/app/appstate.h"
 #include "base/app/product.h"
 #include "gui/common/twips.h"
 #include "gui/editor/codeeditor.h"

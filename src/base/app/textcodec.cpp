@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include "base/app/result.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "base/app/result.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QIODevice;
+// From base/app/result.h, which callers of tryEncode and readJoined include; not included here,
+// so that this header, which nearly every file uses, brings no name such as Status along.
+template <typename T> class Result;
 
 // All text files of the program (project, page, exported page, bin.html, fav.dat) go through
 // this module. Files are GB18030: byte-identical to the Chinese legacy code page (936) for

@@ -4,6 +4,7 @@
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
+#include "base/app/result.h"
 #include "base/app/textcodec.h"
 #include "base/project/pagefile.h"
 #include "base/project/projectfiles.h"
