@@ -1,4 +1,5 @@
 #include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/splashwindow.h"
@@ -78,7 +79,7 @@ void TestStartup::failureIsToldThenEnds() {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
     ScriptedPrompts prompts;
-    prompts.expectMessage(message, Prompts::Critical, AppText::appTitle);
+    prompts.expectMessage(message, Prompts::Critical, Product::appTitle);
     std::unique_ptr<SplashWindow> splash = std::make_unique<SplashWindow>();
     splash->setAttribute(Qt::WA_DeleteOnClose, false);
     int ended = 0;

@@ -1,3 +1,4 @@
+#include "base/app/result.h"
 #include "base/app/textcodec.h"
 #include "support/basetestmain.h"
 
@@ -137,8 +138,9 @@ void TestTextCodec::joinsLines() {
     device.setData(bytes);
     QVERIFY(device.open(QIODevice::ReadOnly));
     QString read;
-    const TextCodec::StreamResult result = TextCodec::readJoined(device, [&](QStringView piece) { read += piece; });
-    QVERIFY(result.ok);
+    const Result<TextCodec::StreamRead> result =
+        TextCodec::readJoined(device, [&](QStringView piece) { read += piece; });
+    QVERIFY(result.ok());
     QCOMPARE(read, joined);
 }
 
@@ -169,18 +171,19 @@ void TestTextCodec::piecesGiveTheSameResult() {
         QCOMPARE(decoded.text, whole.text);
         QCOMPARE(decoded.hadErrors, whole.hadErrors);
         QVERIFY(!decoded.failed);
-        bool ok = false;
-        QCOMPARE(TextCodec::encode(whole.text, &ok), wholeBack);
-        QVERIFY(ok);
+        const Result<QByteArray> encoded = TextCodec::tryEncode(whole.text);
+        QVERIFY(encoded.ok());
+        QCOMPARE(encoded.value(), wholeBack);
 
         QBuffer device;
         device.setData(bytes);
         QVERIFY(device.open(QIODevice::ReadOnly));
         QString read;
-        const TextCodec::StreamResult result = TextCodec::readJoined(device, [&](QStringView text) { read += text; });
-        QVERIFY(result.ok);
+        const Result<TextCodec::StreamRead> result =
+            TextCodec::readJoined(device, [&](QStringView text) { read += text; });
+        QVERIFY(result.ok());
         QCOMPARE(read, wholeJoined);
-        QCOMPARE(result.hadErrors, whole.hadErrors);
+        QCOMPARE(result.value().hadErrors, whole.hadErrors);
     }
 }
 
@@ -195,10 +198,9 @@ void TestTextCodec::hugeInputConverts() {
     QVERIFY(!decoded.failed && !decoded.hadErrors);
     QCOMPARE(decoded.text.size(), (qsizetype(600) << 20) - 3);
     QVERIFY(decoded.text.startsWith(QStringLiteral("中文€a")));
-    bool ok = false;
-    const QByteArray back = TextCodec::encode(decoded.text, &ok);
-    QVERIFY(ok);
-    QCOMPARE(back.size(), qsizetype(600) << 20);
+    const Result<QByteArray> back = TextCodec::tryEncode(decoded.text);
+    QVERIFY(back.ok());
+    QCOMPARE(back.value().size(), qsizetype(600) << 20);
 }
 
 PAGORA_BASE_TEST_MAIN(TestTextCodec)

@@ -1,4 +1,4 @@
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "base/dialogs/sysinfotool.h"
 #include "buildconfig.h"
 #include "gui/common/twips.h"
@@ -145,7 +145,7 @@ void TestSupportWindows::aboutButtons() {
     QCOMPARE(ok->text(), QStringLiteral("确定"));
 
     for (int click = 0; click < 2; ++click) {
-        m_fx.prompts().expectMessage(SysInfoTool::unavailable, Prompts::NoIcon, AppText::appTitle);
+        m_fx.prompts().expectMessage(SysInfoTool::unavailable, Prompts::NoIcon, Product::appTitle);
         QTest::mouseClick(sysInfo, Qt::LeftButton);
     }
     QVERIFY(about->isVisible());
@@ -185,7 +185,7 @@ void TestSupportWindows::addressClickCopiesPlainText() {
 
     // Each click copies, then tells the user: the clipboard is already filled when the message shows.
     for (int click = 0; click < 2; ++click) {
-        m_fx.prompts().expectMessage(QStringLiteral("文字已复制到剪贴板！"), Prompts::Information, AppText::appTitle,
+        m_fx.prompts().expectMessage(QStringLiteral("文字已复制到剪贴板！"), Prompts::Information, Product::appTitle,
                                      holdsOnlyTheAddress);
         if (click == 1)
             clipboard->setText(QStringLiteral("something else"));

@@ -1,4 +1,4 @@
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "base/dialogs/sysinfotool.h"
 #include "gui/dialogs/startsysinfo.h"
 #include "support/recordinglauncher.h"
@@ -64,7 +64,7 @@ void TestSysInfo::startSysInfo() {
     QList<QStringList> expected;
     for (int click = 0; click < 2; ++click) {
         if (unavailable)
-            prompts.expectMessage(SysInfoTool::unavailable, Prompts::NoIcon, AppText::appTitle);
+            prompts.expectMessage(SysInfoTool::unavailable, Prompts::NoIcon, Product::appTitle);
         ::startSysInfo();
         if (!started.isEmpty())
             expected << QStringList{dir.filePath(started)}; // as it stands, without arguments

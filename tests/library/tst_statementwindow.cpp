@@ -1,4 +1,4 @@
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "base/app/programfolder.h"
 #include "base/library/statementstore.h"
 #include "gui/editor/codeeditor.h"
@@ -156,7 +156,7 @@ void TestStatementWindow::unreadableFileAndFailedWrite() {
     const QString kept = QDir(favDatPath()).filePath(QStringLiteral("kept.txt"));
     QVERIFY(QDir().mkpath(favDatPath()));
     QVERIFY(writeFile(kept, "old"));
-    m_fx.prompts().expectMessage(loadFailed, Prompts::Critical, AppText::appTitle);
+    m_fx.prompts().expectMessage(loadFailed, Prompts::Critical, Product::appTitle);
     StatementWindow *w = openLibrary();
     VERIFY_PROMPTS(m_fx.prompts());
     QVERIFY(w->isVisible()); // opens all the same
@@ -229,7 +229,7 @@ void TestStatementWindow::addStatements() {
     m_fx.prompts()
         .expectInput(inputPrompt, QStringLiteral("<hr>"))
         .expectInput(inputPrompt, QString()) // cancelled
-        .expectMessage(emptyInput, Prompts::Critical, AppText::appTitle)
+        .expectMessage(emptyInput, Prompts::Critical, Product::appTitle)
         .expectInput(inputPrompt, QStringLiteral("   "))
         .expectInput(inputPrompt, QStringLiteral("<hr>"));
     for (int i = 0; i < 4; ++i)
@@ -271,7 +271,7 @@ void TestStatementWindow::help() {
     openLibrary();
     m_fx.prompts().expectMessage(
         QStringLiteral("帮助：\r--双击语句名称以使用语句！\r--点击[新建]以添加语句！\r--点击[删除]以删除语句！"),
-        Prompts::Information, AppText::appTitle);
+        Prompts::Information, Product::appTitle);
     click("btnHelp");
 }
 

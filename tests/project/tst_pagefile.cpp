@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,29 +24,32 @@ private:
 
 void TestPageFile::opensOnlyRegularFilesWithinTheLimit_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason"); // empty: opened or missing, as "missing" says
+    QTest::addColumn<QString>("reason"); // empty: opened
+    QTest::addColumn<FailureKind>("failure");
+    const QString notThere = qt_error_string(ENOENT);
     QTest::newRow("regular file") << "regular"
-                                  << "";
+                                  << "" << FailureKind::Failed;
     QTest::newRow("file at the size limit") << "at limit"
-                                            << "";
-    QTest::newRow("missing file") << "missing"
-                                  << "";
+                                            << "" << FailureKind::Failed;
+    QTest::newRow("missing file") << "missing" << notThere << FailureKind::NotFound;
     QTest::newRow("folder") << "folder"
-                            << "这是一个文件夹，不是文件";
+                            << "这是一个文件夹，不是文件" << FailureKind::Failed;
     QTest::newRow("/dev/zero") << "/dev/zero"
-                               << "这不是普通文件（而是设备、管道或套接字）";
+                               << "这不是普通文件（而是设备、管道或套接字）" << FailureKind::Failed;
     QTest::newRow("FIFO without writer") << "fifo"
-                                         << "这不是普通文件（而是设备、管道或套接字）";
+                                         << "这不是普通文件（而是设备、管道或套接字）" << FailureKind::Failed;
     QTest::newRow("file above the size limit")
         << "above limit"
-        << "文件大小为 256.0 MB（268,435,457 字节），超过了可打开的上限 256 MB（268,435,456 字节）";
+        << "文件大小为 256.0 MB（268,435,457 字节），超过了可打开的上限 256 MB（268,435,456 字节）"
+        << FailureKind::TooLarge;
     QTest::newRow("no read permission") << "unreadable"
-                                        << "没有读取权限";
+                                        << "没有读取权限" << FailureKind::Failed;
 }
 
 void TestPageFile::opensOnlyRegularFilesWithinTheLimit() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(FailureKind, failure);
     QVERIFY(m_dir.isValid());
     const bool device = kind.startsWith(u'/');
     const QString path = device ? kind : m_dir.filePath(QString::fromUtf8(QTest::currentDataTag()));
@@ -70,11 +74,12 @@ void TestPageFile::opensOnlyRegularFilesWithinTheLimit() {
     }
 
     QFile file(path);
-    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
+    const Status opened = PageFile::openRegularFile(file);
     QCOMPARE(opened.error(), reason);
-    QCOMPARE(file.isOpen(), opened.ok() && opened.value() == PageFile::Opened::Yes);
-    if (opened.ok())
-        QCOMPARE(opened.value(), kind == QLatin1String("missing") ? PageFile::Opened::Missing : PageFile::Opened::Yes);
+    QCOMPARE(opened.ok(), reason.isEmpty());
+    QCOMPARE(file.isOpen(), opened.ok());
+    if (!opened.ok())
+        QCOMPARE(opened.kind(), failure);
 }
 
 void TestPageFile::readWholeFile() {
@@ -91,6 +96,7 @@ void TestPageFile::readWholeFile() {
     // A missing project file is a failure with the system's reason, not an empty project.
     const Result<QByteArray> missing = PageFile::readWholeFile(m_dir.filePath(QStringLiteral("不在.pgj")));
     QVERIFY(!missing.ok());
+    QCOMPARE(missing.kind(), FailureKind::NotFound);
     QVERIFY(!missing.error().isEmpty());
     QCOMPARE(PageFile::readWholeFile(m_dir.path()).error(), QStringLiteral("这是一个文件夹，不是文件"));
 }

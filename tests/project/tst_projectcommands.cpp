@@ -1,4 +1,5 @@
 #include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "base/app/textcodec.h"
 #include "gui/editor/codeeditor.h"
 #include "support/mainwindowfixture.h"
@@ -331,7 +332,7 @@ void TestProjectCommands::openWithMissingPageFile() {
     editor()->setModified(false);
     m_fx.prompts()
         .expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")))
-        .expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical, AppText::appTitle,
+        .expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical, Product::appTitle,
                        [this] { QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
     m_fx.trigger(QStringLiteral("mOpenProject"));
     const AppState &state = m_fx.state();

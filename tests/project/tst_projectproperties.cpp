@@ -1,4 +1,5 @@
 #include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "gui/common/twips.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/project/charsetwindow.h"
@@ -193,7 +194,7 @@ void TestProjectProperties::choiceTakenOnOk() {
     window->findChild<QRadioButton *>(option)->click();
     // The window closes only once the message has been closed.
     m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为") + charset, Prompts::Information,
-                                 AppText::appTitle, [&] { QVERIFY(window && window->isVisible()); });
+                                 Product::appTitle, [&] { QVERIFY(window && window->isVisible()); });
     buttonCaptioned(window, QStringLiteral("确定"))->click();
     VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);

@@ -1,6 +1,6 @@
 #include "scriptedprompts.h"
 
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "gui/common/qtprompts.h"
 
 ScriptedPrompts::ScriptedPrompts() {
@@ -73,7 +73,7 @@ void ScriptedPrompts::clear() {
 
 bool ScriptedPrompts::take(const QString &kind, const QString &text, int style, const QString &title, Expected &out) {
     m_shown.append({kind, text, style, title, {}});
-    const QString effectiveTitle = title.isEmpty() ? AppText::appTitle : title;
+    const QString effectiveTitle = title.isEmpty() ? Product::appTitle : title;
     if (!m_expected.isEmpty()) {
         const Expected &next = m_expected.first();
         const bool textMatches =

@@ -1,5 +1,6 @@
 #include "appstate.h"
 
+#include "base/app/product.h"
 #include "buildconfig.h"
 
 AppState::AppState(QObject *parent) : QObject(parent) {}
@@ -14,7 +15,7 @@ template <typename T> void AppState::assign(T &field, const T &value) {
 void AppState::initialise() {
     m_signedIn = false;
     m_serverBase = QString::fromUtf8(PAGORA_SERVER_BASE);
-    m_versionLabel = AppText::versionLabel;
+    m_versionLabel = Product::buildLabel;
     m_project.title = AppText::newProjectTitle;
     m_project.caption = Caption::WithVersionLabel;
     m_project.charset = AppText::defaultCharset;
@@ -45,7 +46,7 @@ void AppState::setUserName(const QString &name) {
 
 QString captionFor(const AppState &state) {
     const CurrentProject &project = state.currentProject();
-    QString caption = project.title + QStringLiteral(" - ") + AppText::appTitle + QLatin1Char(' ');
+    QString caption = project.title + QStringLiteral(" - ") + Product::appTitle + QLatin1Char(' ');
     if (project.caption == CurrentProject::Caption::WithVersionLabel)
         caption += state.versionLabel();
     return caption;

@@ -6,10 +6,6 @@
 #include <QString>
 
 namespace AppText {
-// The product name and build label: every window, message box and the --version text take them
-// from here.
-inline const QString appTitle = QStringLiteral("Pagora2");
-inline const QString versionLabel = QStringLiteral("Build 2600");
 inline const QString newProjectTitle = QStringLiteral("新工程");
 inline const QString defaultCharset = QStringLiteral("GB2312");
 // The text the editor holds right after start-up; it ends in a lone carriage return.

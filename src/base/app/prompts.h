@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/product.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +31,8 @@ public:
 };
 
 namespace DialogFilter {
-inline const QString project = QStringLiteral("Pagora工程文件(*.pgj)");
-inline const QString page = QStringLiteral("Pagora页面文件(*.pgw)");
+inline const QString project = Product::name + QStringLiteral("工程文件(*.pgj)");
+inline const QString page = Product::name + QStringLiteral("页面文件(*.pgw)");
 inline const QString html = QStringLiteral("网页文件(*.html)");
 inline const QString statements = QStringLiteral("语句列表(*.dat)");
 inline const QString anyFile = QStringLiteral("所有文件(*.*)");

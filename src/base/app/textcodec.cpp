@@ -1,8 +1,12 @@
 #include "textcodec.h"
 
+#include "base/app/result.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <optional>
 
 namespace TextCodec {
 
@@ -11,6 +15,8 @@ namespace {
 constexpr char16_t byteOrderMark = 0xFEFF;
 // ICU's GB18030 encoder drops U+FEFF, so its four-byte form is written by hand.
 const QByteArray bomBytes = QByteArray::fromHex("84319533");
+
+const QString cannotConvert = QStringLiteral("文本无法转换");
 
 // Length of the GB18030 sequence that starts with the given bytes (1 for an invalid lead byte).
 qsizetype sequenceLength(QByteArrayView bytes, qsizetype i) {
@@ -124,11 +130,16 @@ void setPieceSize(qsizetype size) {
 }
 } // namespace Testing
 
-QByteArray encode(QStringView text, bool *ok) {
+QByteArray encode(QStringView text) {
     bool converted = true;
-    const QByteArray out = encodeMarked(text, converted);
-    if (ok)
-        *ok = converted;
+    return encodeMarked(text, converted);
+}
+
+Result<QByteArray> tryEncode(QStringView text) {
+    bool converted = true;
+    QByteArray out = encodeMarked(text, converted);
+    if (!converted)
+        return Failure{cannotConvert};
     return out;
 }
 
@@ -169,8 +180,8 @@ Decoded decode(QByteArrayView bytes) {
     return result;
 }
 
-QByteArray record(QStringView text, bool *ok) {
-    QByteArray out = encode(text, ok);
+QByteArray record(QStringView text) {
+    QByteArray out = encode(text);
     out += "\r\n";
     return out;
 }
@@ -299,16 +310,15 @@ void LineJoiner::feedText(QStringView text) {
         m_sink(out);
 }
 
-StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink) {
-    StreamResult result;
+Result<StreamRead> readJoined(QIODevice &device, const LineJoiner::Sink &sink) {
     LineJoiner joiner(sink);
     constexpr qint64 blockSize = 1 << 20;
     QByteArray block(blockSize, Qt::Uninitialized);
+    std::optional<QString> readError;
     for (;;) {
         const qint64 n = device.read(block.data(), blockSize);
         if (n < 0) {
-            result.ok = false;
-            result.error = device.errorString();
+            readError = device.errorString();
             break;
         }
         if (n == 0)
@@ -316,12 +326,11 @@ StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink) {
         joiner.feed(QByteArrayView(block.constData(), n));
     }
     joiner.finish();
-    result.hadErrors = joiner.hadErrors();
-    if (result.ok && joiner.failed()) {
-        result.ok = false;
-        result.error = QStringLiteral("文本无法转换");
-    }
-    return result;
+    if (readError)
+        return Failure{*readError};
+    if (joiner.failed())
+        return Failure{cannotConvert};
+    return StreamRead{joiner.hadErrors()};
 }
 
 } // namespace TextCodec

@@ -6,6 +6,9 @@
 #include <functional>
 
 class QIODevice;
+// From base/app/result.h, which callers of tryEncode and readJoined include; not included here,
+// so that this header, which nearly every file uses, brings no name such as Status along.
+template <typename T> class Result;
 
 // All text files of the program (project, page, exported page, bin.html, fav.dat) go through
 // this module. Files are GB18030: byte-identical to the Chinese legacy code page (936) for
@@ -25,14 +28,16 @@ struct Decoded {
     bool failed = false;    // the converter itself failed: the text is incomplete
 };
 
-// Text to GB18030 bytes. `ok`, when given, turns false if the converter itself failed, in which
-// case the bytes are incomplete.
-QByteArray encode(QStringView text, bool *ok = nullptr);
+// Text to GB18030 bytes. Should the converter itself fail, the bytes are incomplete; tryEncode
+// says so.
+QByteArray encode(QStringView text);
+// encode() that fails when the converter itself failed.
+Result<QByteArray> tryEncode(QStringView text);
 // GB18030 bytes to text. A lone byte 0x80 (the euro sign of code page 936) reads as U+20AC.
 Decoded decode(QByteArrayView bytes);
 
 // One record as the program writes it: the text followed by CR LF, encoded.
-QByteArray record(QStringView text, bool *ok = nullptr);
+QByteArray record(QStringView text);
 
 // Text to UTF-8 bytes (for documents that declare UTF-8).
 QByteArray encodeUtf8(QStringView text);
@@ -78,14 +83,14 @@ private:
     bool m_failed = false;
 };
 
-struct StreamResult {
-    bool ok = true;         // false when the device failed while reading or the text could not be converted
-    QString error;          // the reason when not ok
+struct StreamRead {
     bool hadErrors = false; // some bytes could not be read and became U+FFFD
 };
 
-// Reads a whole device through a LineJoiner, handing the joined text to `sink` in pieces.
-StreamResult readJoined(QIODevice &device, const LineJoiner::Sink &sink);
+// Reads a whole device through a LineJoiner, handing the joined text to `sink` in pieces. Fails
+// when the device failed while reading or the text could not be converted; the text handed out
+// until then is incomplete.
+Result<StreamRead> readJoined(QIODevice &device, const LineJoiner::Sink &sink);
 
 namespace Testing {
 // Lets tests cut conversions into small pieces; 0 restores defaultPieceSize.

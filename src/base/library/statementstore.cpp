@@ -144,7 +144,8 @@ QStringList merge(const QStringList &base, const QStringList &mine, const QStrin
     return result;
 }
 
-Status saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine) {
+Result<QStringList> saveMergedLines(const QString &path, const QString &fallbackPath, const QStringList &base,
+                                    const QStringList &mine) {
     QLockFile lock(path + QStringLiteral(".lock"));
     // Held only while the file is read and replaced; a lock older than this was left behind.
     lock.setStaleLockTime(10000);
@@ -156,7 +157,17 @@ Status saveMerged(const QString &path, const QString &fallbackPath, const QStrin
     // the list is written as it stands, as when nothing changed (replacing a file that cannot be
     // read mostly fails as well and is reported).
     const QStringList current = now.status == ReadStatus::Ok ? allLines(now.parsed) : base;
-    return writeFile(path, merge(base, mine, current));
+    QStringList merged = merge(base, mine, current);
+    if (const Status written = writeFile(path, merged); !written.ok())
+        return written.failure();
+    return merged;
+}
+
+Status saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine) {
+    const Result<QStringList> saved = saveMergedLines(path, fallbackPath, base, mine);
+    if (!saved.ok())
+        return saved.failure();
+    return {};
 }
 
 } // namespace StatementStore

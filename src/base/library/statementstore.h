@@ -53,9 +53,12 @@ QStringList allLines(const Parsed &parsed);
 // removed taken away once if it is still there. When current equals base the result is mine.
 QStringList merge(const QStringList &base, const QStringList &mine, const QStringList &current);
 
-// Saves a window's list without losing what other copies saved meanwhile: under the file's lock
+// Saves a list without losing what other copies saved meanwhile: under the file's lock
 // (path + ".lock") it reads the file again (see readFile with a fallback), merges and replaces
-// it. On failure the error is the reason in words.
+// it. Gives the lines written; on failure the error is the reason in words.
+Result<QStringList> saveMergedLines(const QString &path, const QString &fallbackPath, const QStringList &base,
+                                    const QStringList &mine);
+// saveMergedLines() for a caller that needs only success or the reason.
 Status saveMerged(const QString &path, const QString &fallbackPath, const QStringList &base, const QStringList &mine);
 
 } // namespace StatementStore

@@ -26,9 +26,14 @@ Status checkRegularFile(const struct stat &info) {
                            .arg(locale.formattedDataSize(info.st_size, 1, QLocale::DataSizeTraditionalFormat),
                                 locale.toString(qint64(info.st_size)),
                                 locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat),
-                                locale.toString(maxFileBytes))};
+                                locale.toString(maxFileBytes)),
+                       FailureKind::TooLarge};
     }
     return {};
+}
+
+Failure missing() {
+    return Failure{qt_error_string(ENOENT), FailureKind::NotFound};
 }
 
 QString systemReason(int error) {
@@ -39,26 +44,26 @@ QString systemReason(int error) {
 
 } // namespace
 
-Result<Opened> openRegularFile(QFile &file) {
+Status openRegularFile(QFile &file) {
     const QString path = file.fileName();
     const QFileInfo info(path);
     if (!info.exists())
-        return Opened::Missing;
+        return missing();
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT)
-            return Opened::Missing;
+            return missing();
         return Failure{systemReason(error)};
     }
     if (const Status regular = checkRegularFile(st); !regular.ok())
-        return Failure{regular.error()};
+        return regular;
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
-            return Opened::Missing;
+            return missing();
         return Failure{systemReason(error)};
     }
     if (::fstat(fd, &st) != 0) {
@@ -68,23 +73,20 @@ Result<Opened> openRegularFile(QFile &file) {
     }
     if (const Status regular = checkRegularFile(st); !regular.ok()) {
         ::close(fd);
-        return Failure{regular.error()};
+        return regular;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         const QString reason = file.errorString();
         ::close(fd);
         return Failure{reason};
     }
-    return Opened::Yes;
+    return {};
 }
 
 Result<QByteArray> readWholeFile(const QString &path) {
     QFile file(path);
-    const Result<Opened> opened = openRegularFile(file);
-    if (!opened.ok())
-        return Failure{opened.error()};
-    if (opened.value() == Opened::Missing)
-        return Failure{qt_error_string(ENOENT)};
+    if (const Status opened = openRegularFile(file); !opened.ok())
+        return opened.failure();
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Failure{file.errorString()};

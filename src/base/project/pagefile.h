@@ -17,15 +17,14 @@ namespace PageFile {
 // inside a desktop's memory and far below the converter's own limit of 512 MiB per call.
 constexpr qint64 maxFileBytes = qint64(256) << 20;
 
-enum class Opened { Yes, Missing };
-
 // Opens file (named already) for reading only if it is a regular file within the size limit;
-// a file that is not there gives Missing, one that is there but cannot be read gives the reason.
+// otherwise the failure's kind says whether the file is not there (NotFound), too large
+// (TooLarge) or cannot be read for another reason (Failed), and its error says why in words.
 // It is opened without blocking and checked again on the open descriptor, so a FIFO or device put
 // in its place in between cannot hang or flood the program.
-Result<Opened> openRegularFile(QFile &file);
+Status openRegularFile(QFile &file);
 
-// Reads a whole project file; a missing file is a failure too.
+// Reads a whole project file, failing as openRegularFile does.
 Result<QByteArray> readWholeFile(const QString &path);
 
 // Whether the file opens as the page of a new project (.pgw, .html, .htm) rather than as a project.

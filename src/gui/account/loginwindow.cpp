@@ -55,26 +55,26 @@ LoginWindow::LoginWindow(AppState &state, QWidget *parent) : QWidget(parent), m_
     setFont(uiFont(9));
     setFixedSize(twipsSize(4560, 2655));
 
-    m_label1 = makeLabel(QStringLiteral("用户名:"), QStringLiteral("Label1"), this, 480, 360, 10.5);
-    m_text1 = makeTextBox(QStringLiteral("Text1"), this, 360);
-    m_label2 = makeLabel(QStringLiteral("密 码 :"), QStringLiteral("Label2"), this, 480, 960, 10.5);
-    m_text2 = makeTextBox(QStringLiteral("Text2"), this, 960);
-    m_text2->setEchoMode(QLineEdit::Password);
+    m_userNameLabel = makeLabel(QStringLiteral("用户名:"), QStringLiteral("Label1"), this, 480, 360, 10.5);
+    m_userNameBox = makeTextBox(QStringLiteral("Text1"), this, 360);
+    m_passwordLabel = makeLabel(QStringLiteral("密 码 :"), QStringLiteral("Label2"), this, 480, 960, 10.5);
+    m_passwordBox = makeTextBox(QStringLiteral("Text2"), this, 960);
+    m_passwordBox->setEchoMode(QLineEdit::Password);
     // Every character shows as "*" on every platform, and none is shown in the clear first.
-    m_text2->setStyleSheet(
+    m_passwordBox->setStyleSheet(
         QStringLiteral("QLineEdit { lineedit-password-character: 42; lineedit-password-mask-delay: 0; }"));
     m_login = makeButton(QStringLiteral("登录"), QStringLiteral("login"), this, 720);
     m_register = makeButton(QStringLiteral("注册"), QStringLiteral("register"), this, 2400);
-    m_label3 = makeLabel(QStringLiteral("警告:"), QStringLiteral("Label3"), this, 240, 2280, 9);
-    m_label3->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    m_label3->hide();
+    m_warningLabel = makeLabel(QStringLiteral("警告:"), QStringLiteral("Label3"), this, 240, 2280, 9);
+    m_warningLabel->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    m_warningLabel->hide();
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(300);
-    connect(m_timer1, &QTimer::timeout, this, [this] {
-        m_label3->hide();
-        m_timer1->stop();
+    m_warningTimer = new QTimer(this);
+    m_warningTimer->setObjectName(QStringLiteral("Timer1"));
+    m_warningTimer->setInterval(300);
+    connect(m_warningTimer, &QTimer::timeout, this, [this] {
+        m_warningLabel->hide();
+        m_warningTimer->stop();
     });
     connect(m_login, &QPushButton::clicked, this, &LoginWindow::signIn);
     connect(m_register, &QPushButton::clicked, this, &LoginWindow::registerUser);
@@ -86,10 +86,10 @@ LoginWindow::LoginWindow(AppState &state, QWidget *parent) : QWidget(parent), m_
 LoginWindow::~LoginWindow() = default;
 
 void LoginWindow::showEmptyFieldWarning() {
-    m_label3->setText(AccountProtocol::emptyFieldWarning());
-    m_label3->adjustSize();
-    m_label3->show();
-    m_timer1->start();
+    m_warningLabel->setText(AccountProtocol::emptyFieldWarning());
+    m_warningLabel->adjustSize();
+    m_warningLabel->show();
+    m_warningTimer->start();
 }
 
 QString LoginWindow::fetchText(const QString &url, bool &abandoned) {
@@ -126,7 +126,7 @@ void LoginWindow::finishExchange() {
 }
 
 bool LoginWindow::fieldsFilled() {
-    if (m_text1->text().isEmpty() || m_text2->text().isEmpty()) {
+    if (m_userNameBox->text().isEmpty() || m_passwordBox->text().isEmpty()) {
         showEmptyFieldWarning();
         return false;
     }
@@ -149,7 +149,8 @@ std::optional<QString> LoginWindow::exchangeWithServer(const AccountProtocol::Me
     }
 
     // Built only now: the fields may have changed while the server was checked.
-    const QString url = requestUrl(m_state ? m_state->serverBase() : QString(), m_text1->text(), m_text2->text());
+    const QString url =
+        requestUrl(m_state ? m_state->serverBase() : QString(), m_userNameBox->text(), m_passwordBox->text());
     const QString reply = fetchText(url, abandoned);
     if (abandoned) {
         finishExchange();
@@ -166,14 +167,14 @@ void LoginWindow::signIn() {
     if (!reply)
         return;
 
-    m_label3->setText(AccountProtocol::signingInText);
-    m_label3->adjustSize();
-    m_label3->show();
+    m_warningLabel->setText(AccountProtocol::signingInText);
+    m_warningLabel->adjustSize();
+    m_warningLabel->show();
     const AccountProtocol::LoginOutcome outcome = AccountProtocol::loginOutcome(*reply);
     showMessage(AccountProtocol::loginMessage(outcome));
-    m_label3->hide();
+    m_warningLabel->hide();
     if (outcome == AccountProtocol::LoginOutcome::SignedIn && m_state) {
-        m_state->setUserName(m_text1->text());
+        m_state->setUserName(m_userNameBox->text());
         m_state->setSignedIn(true);
         emit signedIn(AccountProtocol::welcomeCaption(m_state->userName()));
         finishExchange();
@@ -186,7 +187,7 @@ void LoginWindow::signIn() {
 void LoginWindow::registerUser() {
     if (m_busy || !fieldsFilled())
         return;
-    if (!AccountProtocol::passwordLengthAccepted(m_text2->text())) {
+    if (!AccountProtocol::passwordLengthAccepted(m_passwordBox->text())) {
         showMessage(AccountProtocol::passwordLengthMessage());
         return;
     }

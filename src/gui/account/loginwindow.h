@@ -56,14 +56,14 @@ private:
     void setBusy(bool busy);
     void finishExchange();
 
-    QLabel *m_label1 = nullptr;
-    QLineEdit *m_text1 = nullptr;
-    QLabel *m_label2 = nullptr;
-    QLineEdit *m_text2 = nullptr;
+    QLabel *m_userNameLabel = nullptr;
+    QLineEdit *m_userNameBox = nullptr;
+    QLabel *m_passwordLabel = nullptr;
+    QLineEdit *m_passwordBox = nullptr;
     QPushButton *m_login = nullptr;
     QPushButton *m_register = nullptr;
-    QLabel *m_label3 = nullptr;
-    QTimer *m_timer1 = nullptr;
+    QLabel *m_warningLabel = nullptr;
+    QTimer *m_warningTimer = nullptr;
 
     QPointer<AppState> m_state;
     WebFetch m_fetch;

@@ -14,18 +14,18 @@ UserWindow::UserWindow(const AppState &state, QWidget *parent) : QWidget(parent)
     setFont(uiFont(9));
     setFixedSize(twipsSize(4995, 3450));
 
-    m_label1 = new QLabel(QStringLiteral("欢迎回来"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setFont(uiFont(14.25));
-    m_label1->move(twips(360), twips(360));
-    m_label1->adjustSize();
+    m_greeting = new QLabel(QStringLiteral("欢迎回来"), this);
+    m_greeting->setObjectName(QStringLiteral("Label1"));
+    m_greeting->setFont(uiFont(14.25));
+    m_greeting->move(twips(360), twips(360));
+    m_greeting->adjustSize();
 
-    m_label2 = new QLabel(QStringLiteral("%username%"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setFont(uiFont(14.25));
-    m_label2->setStyleSheet(QStringLiteral("QLabel { color: blue; }"));
-    m_label2->move(twips(1680), twips(360));
+    m_userNameLabel = new QLabel(QStringLiteral("%username%"), this);
+    m_userNameLabel->setObjectName(QStringLiteral("Label2"));
+    m_userNameLabel->setFont(uiFont(14.25));
+    m_userNameLabel->setStyleSheet(QStringLiteral("QLabel { color: blue; }"));
+    m_userNameLabel->move(twips(1680), twips(360));
     // The load step: the name of the user signed in now (empty when nobody ever was).
-    m_label2->setText(state.userName());
-    m_label2->adjustSize();
+    m_userNameLabel->setText(state.userName());
+    m_userNameLabel->adjustSize();
 }

@@ -13,6 +13,6 @@ public:
     explicit UserWindow(const AppState &state, QWidget *parent = nullptr);
 
 private:
-    QLabel *m_label1 = nullptr;
-    QLabel *m_label2 = nullptr;
+    QLabel *m_greeting = nullptr;
+    QLabel *m_userNameLabel = nullptr;
 };

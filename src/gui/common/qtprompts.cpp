@@ -1,6 +1,6 @@
 #include "qtprompts.h"
 
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -15,7 +15,7 @@ QWidget *parentWindow() {
 }
 
 QString titleOrDefault(const QString &title) {
-    return title.isEmpty() ? AppText::appTitle : title;
+    return title.isEmpty() ? Product::appTitle : title;
 }
 
 // Messages may break their lines with a lone carriage return; show every line end as a break.
@@ -61,7 +61,7 @@ QString QtPrompts::savePath(const QString &, const QString &filter) {
 }
 
 Prompts::SaveChoice QtPrompts::askSaveChanges(const QString &text) {
-    QMessageBox box(QMessageBox::Question, AppText::appTitle, text, QMessageBox::NoButton, parentWindow());
+    QMessageBox box(QMessageBox::Question, Product::appTitle, text, QMessageBox::NoButton, parentWindow());
     QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
@@ -76,7 +76,7 @@ Prompts::SaveChoice QtPrompts::askSaveChanges(const QString &text) {
 }
 
 int QtPrompts::choose(const QString &text, const QStringList &buttons, int style) {
-    QMessageBox box(iconFor(style), AppText::appTitle, displayText(text), QMessageBox::NoButton, parentWindow());
+    QMessageBox box(iconFor(style), Product::appTitle, displayText(text), QMessageBox::NoButton, parentWindow());
     QList<QPushButton *> added;
     for (const QString &caption : buttons)
         added.append(box.addButton(caption, QMessageBox::ActionRole));

@@ -1,6 +1,6 @@
 #include "aboutwindow.h"
 
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "buildconfig.h"
 #include "gui/common/twips.h"
 #include "gui/dialogs/appicon.h"
@@ -58,7 +58,7 @@ AboutWindow::AboutWindow()
     picture->setPixmap(appIconPixmap(32));
 
     m_title = makeLabel(QString(), QStringLiteral("lblTitle"), uiFont(12, true), twipsRect(1050, 240, 3885, 480), this);
-    makeLabel(AppText::versionLabel, QStringLiteral("lblVersion"), uiFont(9, true), twipsRect(1050, 780, 3885, 225),
+    makeLabel(Product::buildLabel, QStringLiteral("lblVersion"), uiFont(9, true), twipsRect(1050, 780, 3885, 225),
               this);
     makeLabel(QStringLiteral(PAGORA_RIGHTS_LINE), QStringLiteral("lblDescription"), uiFont(10.5),
               twipsRect(1050, 1125, 3885, 1170), this);
@@ -80,6 +80,6 @@ AboutWindow::AboutWindow()
 }
 
 void AboutWindow::load() {
-    setWindowTitle(QStringLiteral("关于 ") + AppText::appTitle);
-    m_title->setText(AppText::appTitle);
+    setWindowTitle(QStringLiteral("关于 ") + Product::appTitle);
+    m_title->setText(Product::appTitle);
 }

@@ -2,7 +2,7 @@
 
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
-#include "base/library/statementstore.h"
+#include "base/library/statementlibrary.h"
 #include "gui/common/qtprompts.h"
 #include "gui/common/singlewindow.h"
 #include "gui/library/libraryhost.h"
@@ -74,7 +74,7 @@ bool LibraryController::saveListAs() {
     const QString path = prompts().savePath(QStringLiteral("savefav"), DialogFilter::statements);
     if (path.isEmpty())
         return false;
-    const Status written = StatementStore::writeFile(path, m_library->statements());
+    const Status written = m_library->library()->saveAs(path);
     if (written.ok())
         return true;
     prompts().message(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), written.error()),

@@ -1,7 +1,7 @@
 #include "statementwindow.h"
 
 #include "base/app/programfolder.h"
-#include "base/library/statementstore.h"
+#include "base/library/statementlibrary.h"
 #include "gui/common/qtprompts.h"
 #include "gui/common/twips.h"
 
@@ -27,18 +27,24 @@ QString shownPath(const QString &path) {
 
 StatementWindow::StatementWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_library(new StatementLibrary(favDatPath(), favDatFallbackPath(), this)) {
     setObjectName(QStringLiteral("FrmMyYuJu"));
     setWindowTitle(QStringLiteral("我的语句"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsSize(4785, 3705));
 
-    m_fav = new QListWidget(this);
-    m_fav->setObjectName(QStringLiteral("fav"));
-    m_fav->setFont(uiFont(9));
-    m_fav->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_fav->setGeometry(twipsRect(240, 240, 3015, 2835));
-    connect(m_fav, &QListWidget::itemDoubleClicked, this, &StatementWindow::insertSelected);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("fav"));
+    m_list->setFont(uiFont(9));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setGeometry(twipsRect(240, 240, 3015, 2835));
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &StatementWindow::insertSelected);
+
+    connect(m_library, &StatementLibrary::added, m_list, qOverload<const QString &>(&QListWidget::addItem));
+    connect(m_library, &StatementLibrary::removed, m_list, [this](int row) { delete m_list->takeItem(row); });
+    connect(m_library, &StatementLibrary::reset, this, &StatementWindow::showRows);
+    connect(m_library, &StatementLibrary::changed, this, &StatementWindow::listChanged);
 
     auto button = [this](const char *name, const QString &caption, const QRect &geometry) {
         auto *b = new QPushButton(caption, this);
@@ -67,47 +73,46 @@ StatementWindow::StatementWindow(QWidget *parent)
 }
 
 void StatementWindow::load() {
-    const QString path = StatementStore::sourcePath(favDatPath(), favDatFallbackPath());
-    const StatementStore::ReadResult read = StatementStore::readFile(path);
-    m_fav->addItems(read.parsed.statements);
-    m_overflow = read.parsed.overflow;
-    m_read = StatementStore::allLines(read.parsed);
-
-    if (read.status == StatementStore::ReadStatus::Failed)
+    const StatementLibrary::Loaded loaded = m_library->load();
+    if (loaded.readFailed)
         prompts().message(QStringLiteral("语句列表加载失败！"), Prompts::Critical);
-    if (read.parsed.truncated)
+    if (loaded.hidden > 0)
         prompts().message(QStringLiteral("语句文件 %1 中的语句超过 %2 条，列表只显示前 %2 条；"
                                          "其余 %3 条不显示，关闭窗口时原样保留在文件末尾。")
-                              .arg(shownPath(path), QString::number(StatementStore::maxStatements),
-                                   QString::number(m_overflow.size())),
+                              .arg(shownPath(loaded.path), QString::number(StatementLibrary::rowLimit()),
+                                   QString::number(loaded.hidden)),
                           Prompts::Exclamation);
-    if (read.parsed.decodeErrors)
+    if (loaded.decodeErrors)
         prompts().message(
             QStringLiteral("语句文件 %1 中有无法识别的字符，已显示为“\uFFFD”；关闭窗口时按显示的内容保存。")
-                .arg(shownPath(path)),
+                .arg(shownPath(loaded.path)),
             Prompts::Exclamation);
 }
 
+void StatementWindow::showRows() {
+    m_list->clear();
+    m_list->addItems(m_library->rows());
+}
+
 QStringList StatementWindow::statements() const {
-    QStringList statements;
-    statements.reserve(m_fav->count() + m_overflow.size());
-    for (int i = 0; i < m_fav->count(); ++i)
-        statements.append(m_fav->item(i)->text());
-    return statements + m_overflow;
+    return m_library->statements();
+}
+
+const QStringList &StatementWindow::readLines() const {
+    return m_library->readLines();
 }
 
 Status StatementWindow::trySave() {
-    return StatementStore::saveMerged(favDatPath(), favDatFallbackPath(), m_read, statements());
+    return m_library->save();
 }
 
 bool StatementWindow::save() {
-    const QString path = favDatPath();
     const Status saved = trySave();
     if (saved.ok())
         return true;
     prompts().message(QStringLiteral("无法保存语句列表：写入文件 %1 失败（%2）。\n"
                                      "语句仍在窗口中，原文件未被改动；请排除问题后再关闭窗口。")
-                          .arg(shownPath(path), saved.error()),
+                          .arg(shownPath(m_library->path()), saved.error()),
                       Prompts::Critical);
     return false;
 }
@@ -125,7 +130,7 @@ void StatementWindow::closeEvent(QCloseEvent *event) {
 }
 
 QString StatementWindow::selectedStatement() const {
-    const QList<QListWidgetItem *> selected = m_fav->selectedItems();
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
@@ -134,35 +139,24 @@ void StatementWindow::insertSelected() {
 }
 
 void StatementWindow::addStatement() {
-    if (m_fav->count() >= StatementStore::maxStatements) {
-        prompts().message(QStringLiteral("语句列表已满：最多只能保存 %1 条语句，请先删除不用的语句。")
-                              .arg(StatementStore::maxStatements),
-                          Prompts::Exclamation);
+    // A full list says so without asking for a statement.
+    if (const Status room = m_library->canAdd(); !room.ok()) {
+        prompts().message(room.error(), Prompts::Exclamation);
         return;
     }
     const QString statement = prompts().inputText(QStringLiteral("请输入语句："));
-    if (statement.isEmpty()) {
-        prompts().message(QStringLiteral("输入语句不得为空！"), Prompts::Critical);
-        return;
-    }
-    // A line break would split the statement in two in fav.dat, which has one statement per line.
-    if (statement.contains(QLatin1Char('\r')) || statement.contains(QLatin1Char('\n'))) {
-        prompts().message(QStringLiteral("语句中不能有换行：每条语句只能是一行文字，请重新输入。"), Prompts::Critical);
-        return;
-    }
-    m_fav->addItem(statement);
-    emit listChanged();
+    if (const Status added = m_library->add(statement); !added.ok())
+        prompts().message(added.error(), Prompts::Critical);
 }
 
 void StatementWindow::removeStatement() {
-    const QList<QListWidgetItem *> selected = m_fav->selectedItems();
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    delete m_fav->takeItem(m_fav->row(selected.first()));
-    emit listChanged();
+    m_library->remove(m_list->row(selected.first()));
     // No row is selected afterwards, so a second 删除 removes nothing.
-    m_fav->clearSelection();
-    m_fav->setCurrentItem(nullptr);
+    m_list->clearSelection();
+    m_list->setCurrentItem(nullptr);
 }
 
 void StatementWindow::showHelp() {

@@ -6,30 +6,33 @@
 #include <QWidget>
 
 class QListWidget;
+class StatementLibrary;
 
-// The statement window (我的语句): the list `fav` is the library while the window is open.
-// It is filled from fav.dat when loaded and written back to it whenever it closes.
+// The statement window (我的语句): a view on the statement library, shown as the list `fav`.
+// The library is read from fav.dat when the window is loaded and written back whenever the
+// window closes.
 class StatementWindow : public QWidget {
     Q_OBJECT
 public:
     explicit StatementWindow(QWidget *parent = nullptr);
 
-    // The Load step: fills the list from fav.dat, telling the user when that went wrong.
+    // The Load step: fills the library from fav.dat, telling the user when that went wrong.
     void load();
-    // Writes the list to fav.dat, keeping what other copies saved there since it was read; false
-    // when that failed (the user has been told).
+    // Writes the library to fav.dat, keeping what other copies saved there since it was read;
+    // false when that failed (the user has been told).
     bool save();
     // The same without telling the user.
     Status trySave();
     // Closes the window without writing the list (the user chose to give the changes up).
     void closeWithoutSaving();
 
-    // Every statement of the window (the rows, then the lines beyond the row limit), and every
-    // line of the file as the window read it.
+    StatementLibrary *library() const { return m_library; }
+    // Every statement of the library (the rows, then the lines beyond the row limit), and every
+    // line of the file as it was read.
     QStringList statements() const;
-    const QStringList &readLines() const { return m_read; }
+    const QStringList &readLines() const;
 
-    QListWidget *list() const { return m_fav; }
+    QListWidget *list() const { return m_list; }
 
 signals:
     // A statement was double-clicked: it goes into the page after the editor's selection.
@@ -46,13 +49,10 @@ private:
     void addStatement();
     void removeStatement();
     void showHelp();
+    void showRows();
     QString selectedStatement() const;
 
-    QListWidget *m_fav = nullptr;
-    // Lines of a file longer than the list can hold: not shown, written back after the rows.
-    QStringList m_overflow;
-    // Every line of the file as this window read it: what the window changed is measured
-    // against it, so that what other copies saved meanwhile is kept.
-    QStringList m_read;
+    StatementLibrary *m_library;
+    QListWidget *m_list = nullptr;
     bool m_skipSave = false;
 };

@@ -16,9 +16,9 @@ struct Preparation {
     const char16_t *item;
     const char16_t *caption;
     const char16_t *kind;
-    const char16_t *label1; // nullptr: the design caption stays
-    const char16_t *label2;
-    bool nameEditable; // else locked and showing the kind word
+    const char16_t *valueCaption; // beside the value box (Label1); nullptr: the design caption stays
+    const char16_t *nameCaption;  // beside the name box (Label2); likewise
+    bool nameEditable;            // else locked and showing the kind word
     NewControlWindow::Panel panel;
 };
 
@@ -52,24 +52,24 @@ bool ControlDialog::open(const QString &item) {
 
     auto *window = new NewControlWindow;
     m_window = window;
-    connect(window, &NewControlWindow::optionChosen, this, [this](int code) { m_kjoption = code; });
+    connect(window, &NewControlWindow::optionChosen, this, [this](int code) { m_lastOption = code; });
     connect(window, &NewControlWindow::picturePathClicked, this, &ControlDialog::choosePicturePath);
     connect(window, &NewControlWindow::confirmClicked, this, &ControlDialog::confirm);
     connect(window, &NewControlWindow::closing, this, [this] {
-        m_kjtype.clear();
+        m_openKind.clear();
         m_window.clear(); // the window is on its way out: it no longer counts as open
     });
 
     window->setWindowTitle(QString::fromUtf16(row->caption));
-    m_kjtype = QString::fromUtf16(row->kind);
-    if (row->label1)
-        window->label1()->setText(QString::fromUtf16(row->label1));
-    if (row->label2)
-        window->label2()->setText(QString::fromUtf16(row->label2));
+    m_openKind = QString::fromUtf16(row->kind);
+    if (row->valueCaption)
+        window->valueLabel()->setText(QString::fromUtf16(row->valueCaption));
+    if (row->nameCaption)
+        window->nameLabel()->setText(QString::fromUtf16(row->nameCaption));
     if (row->nameEditable)
         window->nameBox()->setReadOnly(false);
     else
-        window->nameBox()->setText(m_kjtype);
+        window->nameBox()->setText(m_openKind);
     window->showPanel(row->panel);
     window->show();
     window->activateWindow();
@@ -97,8 +97,8 @@ void ControlDialog::confirm() {
     const QPointer<NewControlWindow> window = m_window;
     if (!window)
         return;
-    const SnippetInputs inputs{m_kjtype,
-                               m_kjoption,
+    const SnippetInputs inputs{m_openKind,
+                               m_lastOption,
                                window->valueBox()->text(),
                                window->nameBox()->text(),
                                window->linkBox()->toPlainText(),

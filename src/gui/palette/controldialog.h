@@ -25,8 +25,8 @@ public:
 
     // The open window, or nullptr.
     NewControlWindow *window() const;
-    QString kjtype() const { return m_kjtype; }
-    std::optional<int> kjoption() const { return m_kjoption; }
+    QString kjtype() const { return m_openKind; }
+    std::optional<int> kjoption() const { return m_lastOption; }
 
 private:
     void choosePicturePath();
@@ -34,6 +34,8 @@ private:
 
     PaletteHost &m_host;
     QPointer<NewControlWindow> m_window;
-    QString m_kjtype;
-    std::optional<int> m_kjoption;
+    // The kind word of the element the open window makes (kjtype); empty while none is open.
+    QString m_openKind;
+    // The code of the last option button clicked in any window since the start (kjoption).
+    std::optional<int> m_lastOption;
 };

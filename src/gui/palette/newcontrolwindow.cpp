@@ -52,10 +52,10 @@ NewControlWindow::NewControlWindow()
     setFixedSize(twipsSize(6750, 2970));
 
     // Created in tab order: the value box first, so it has the focus when the window opens.
-    m_label1 = makeLabel("Label1", QStringLiteral("值(Value):"), twipsRect(360, 360, 1200, 375), this);
-    m_kjText = makeBox("kj_text", twipsRect(1560, 360, 2775, 375), false, this);
-    m_label2 = makeLabel("Label2", QStringLiteral("控件名称:"), twipsRect(360, 960, 1200, 375), this);
-    m_kjType = makeBox("kj_type", twipsRect(1560, 960, 2775, 375), true, this);
+    m_valueLabel = makeLabel("Label1", QStringLiteral("值(Value):"), twipsRect(360, 360, 1200, 375), this);
+    m_valueBox = makeBox("kj_text", twipsRect(1560, 360, 2775, 375), false, this);
+    m_nameLabel = makeLabel("Label2", QStringLiteral("控件名称:"), twipsRect(360, 960, 1200, 375), this);
+    m_nameBox = makeBox("kj_type", twipsRect(1560, 960, 2775, 375), true, this);
     QPushButton *ok = makeButton("cmdOk", QStringLiteral("确定"), twipsRect(5280, 360, 1335, 375), this);
     QPushButton *cancel = makeButton("cmdCancel", QStringLiteral("取消"), twipsRect(5280, 840, 1335, 375), this);
     connect(ok, &QPushButton::clicked, this, &NewControlWindow::confirmClicked);
@@ -88,10 +88,10 @@ NewControlWindow::NewControlWindow()
 
     QWidget *hyperLink = makePanel("mhlink");
     makeLabel("Label8", QStringLiteral("网址:"), twipsRect(120, 120, 600, 315), hyperLink);
-    m_linkText = new QPlainTextEdit(QStringLiteral("http://"), hyperLink);
-    m_linkText->setObjectName(QStringLiteral("linktext"));
-    m_linkText->setGeometry(twipsRect(720, 120, 4095, 855));
-    m_linkText->setTabChangesFocus(true);
+    m_linkBox = new QPlainTextEdit(QStringLiteral("http://"), hyperLink);
+    m_linkBox->setObjectName(QStringLiteral("linktext"));
+    m_linkBox->setGeometry(twipsRect(720, 120, 4095, 855));
+    m_linkBox->setTabChangesFocus(true);
 
     QWidget *form = makePanel("mForm");
     makeLabel("Label7", QStringLiteral("表单方法:"), twipsRect(120, 240, 1440, 315), form);
@@ -107,7 +107,7 @@ NewControlWindow::NewControlWindow()
         makeButton("cmdPicPath", QStringLiteral("图片路径"), twipsRect(3480, 120, 1335, 855), picture);
     connect(picturePath, &QPushButton::clicked, this, &NewControlWindow::picturePathClicked);
 
-    m_kjText->setFocus();
+    m_valueBox->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -40,23 +40,21 @@ quint64 nextStamp() {
     return ++stamp;
 }
 
-// Gives the reason the write failed, or an empty text.
-QString writeBinHtmlOf(const QString &path, quint64 generation, QByteArrayView bytes, bool *stale) {
+Result<BinHtmlWrite> writeBinHtmlOf(const QString &path, quint64 generation, QByteArrayView bytes) {
     QMutexLocker lock(&binHtmlMutex);
-    *stale = generation < binHtmlGeneration;
-    if (*stale)
-        return {};
+    if (generation < binHtmlGeneration)
+        return BinHtmlWrite::Stale;
     binHtmlGeneration = generation;
-    const Status written = writeFileAtomically(path, bytes);
-    return written.ok() ? QString() : written.error();
+    if (const Status written = writeFileAtomically(path, bytes); !written.ok())
+        return written.failure();
+    return BinHtmlWrite::Written;
 }
 
 bool writeBinHtml(quint64 generation, QByteArrayView bytes) {
     const QString path = binHtmlPath();
-    bool stale = false;
-    const QString error = writeBinHtmlOf(path, generation, bytes, &stale);
-    if (!error.isEmpty()) {
-        prompts().message(QStringLiteral("无法写入预览文件 %1：%2").arg(path, error), Prompts::Exclamation);
+    const Result<BinHtmlWrite> written = writeBinHtmlOf(path, generation, bytes);
+    if (!written.ok()) {
+        prompts().message(QStringLiteral("无法写入预览文件 %1：%2").arg(path, written.error()), Prompts::Exclamation);
         return false;
     }
     return true;
@@ -69,7 +67,7 @@ PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, Q
     : QObject(parent), m_editor(editor), m_preview(preview), m_codePage(codePage), m_state(state) {
     m_typingTimer.setSingleShot(true);
     connect(&m_typingTimer, &QTimer::timeout, this, &PreviewController::startSideRefresh);
-    connect(&m_writing, &QFutureWatcher<SideWrite>::finished, this, &PreviewController::sideTextWritten);
+    connect(&m_writing, &QFutureWatcher<Result<BinHtmlWrite>>::finished, this, &PreviewController::sideTextWritten);
     connect(m_editor, &CodeEditor::textChanged, this, &PreviewController::textEdited);
     connect(m_preview, &PreviewView::refreshRequested, this, &PreviewController::refresh);
     connect(m_preview, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
@@ -178,25 +176,23 @@ void PreviewController::startSideRefresh() {
     // interface, which only copies the text.
     m_writing.setFuture(
         QtConcurrent::run([path = binHtmlPath(), text = m_editor->wholeText(), generation = nextStamp()] {
-            SideWrite result;
-            result.error = writeBinHtmlOf(path, generation, TextCodec::record(text), &result.stale);
-            return result;
+            return writeBinHtmlOf(path, generation, TextCodec::record(text));
         }));
 }
 
 void PreviewController::sideTextWritten() {
-    const SideWrite written = m_writing.result();
-    if (!m_sideBySide || !written.error.isEmpty()) {
+    const Result<BinHtmlWrite> written = m_writing.result();
+    if (!m_sideBySide || !written.ok()) {
         m_sideBusy = false;
         // Said beside the preview, not in a box: it would come back after every pause in typing.
-        if (!written.error.isEmpty()) {
-            m_largeNote->setText(QStringLiteral("无法写入预览文件：%1").arg(written.error));
+        if (!written.ok()) {
+            m_largeNote->setText(QStringLiteral("无法写入预览文件：%1").arg(written.error()));
             m_largeNote->show();
         }
         return;
     }
     // bin.html has newer text from a tab switch; the side preview follows with the newest text.
-    if (written.stale) {
+    if (written.value() == BinHtmlWrite::Stale) {
         m_sideBusy = false;
         startSideRefresh();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QObject>
@@ -11,6 +13,12 @@ class PreviewView;
 class QLabel;
 class QSplitter;
 class QWidget;
+
+// How a write of bin.html that did not fail ended: an older text never replaces a newer one.
+enum class BinHtmlWrite {
+    Written,
+    Stale, // bin.html already holds newer text; nothing was written
+};
 
 // Keeps the previews showing the editor's text: RefreshPreview for the 预览 tab, and in
 // side-by-side mode a second preview beside the editor on the 代码 tab that follows the typing.
@@ -73,11 +81,7 @@ private:
     PreviewView *m_side = nullptr;
     QLabel *m_largeNote = nullptr;
     QTimer m_typingTimer;
-    struct SideWrite {
-        bool stale = false; // bin.html already holds newer text
-        QString error;
-    };
-    QFutureWatcher<SideWrite> m_writing;
+    QFutureWatcher<Result<BinHtmlWrite>> m_writing;
     bool m_sideBySide = false;
     bool m_finished = false; // the window is closing: no more side refreshes
     bool m_sideBusy = false; // encoding or rendering a side refresh

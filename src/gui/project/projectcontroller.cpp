@@ -4,6 +4,7 @@
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
+#include "base/app/result.h"
 #include "base/app/textcodec.h"
 #include "base/project/pagefile.h"
 #include "base/project/projectfiles.h"
@@ -157,8 +158,9 @@ void ProjectController::openProjectFile(const QString &path) {
     // A relative page path counts from the project file's folder, whatever the current folder is.
     const QString pagePath = ProjectFiles::resolvePagePath(project.pagePath, path);
     QFile file(pagePath);
-    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
-    if (!opened.ok()) {
+    const Status opened = PageFile::openRegularFile(file);
+    const bool missing = !opened.ok() && opened.kind() == FailureKind::NotFound;
+    if (!opened.ok() && !missing) {
         prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
@@ -171,7 +173,7 @@ void ProjectController::openProjectFile(const QString &path) {
     current.setPage(pagePath, project.pagePath);
     current.projectPath = path;
     m_state.setCurrentProject(current);
-    if (opened.value() == PageFile::Opened::Missing) {
+    if (missing) {
         prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
@@ -182,13 +184,13 @@ void ProjectController::openPageFile(const QString &pagePath) {
     // Only the editor's text changes: title, character set, paths and caption stay those of the
     // new project, so the first Save asks where to keep it.
     QFile file(pagePath);
-    const Result<PageFile::Opened> opened = PageFile::openRegularFile(file);
-    if (!opened.ok()) {
-        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
+    const Status opened = PageFile::openRegularFile(file);
+    if (!opened.ok() && opened.kind() == FailureKind::NotFound) {
+        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
         return;
     }
-    if (opened.value() == PageFile::Opened::Missing) {
-        prompts().message(QStringLiteral("工程文件未找到！"), Prompts::Critical);
+    if (!opened.ok()) {
+        prompts().message(QStringLiteral("无法读取页面文件 %1：%2").arg(pagePath, opened.error()), Prompts::Critical);
         return;
     }
     readPageIntoEditor(file, pagePath);
@@ -202,15 +204,14 @@ void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath)
     // already let it go; so a read that fails half-way leaves the part read so far, not marked as
     // modified (the file on disk is the whole page), and the message says the page is incomplete.
     CodeEditor *editor = m_editor;
-    QString error;
-    bool hadErrors = false;
+    Result<TextCodec::StreamRead> read = TextCodec::StreamRead{};
     {
         BusyCursor busy;
         editor->beginLoad();
         QElapsedTimer sincePaint;
         sincePaint.start();
         bool reserved = false;
-        const TextCodec::StreamResult read = TextCodec::readJoined(file, [&](QStringView piece) {
+        read = TextCodec::readJoined(file, [&](QStringView piece) {
             editor->appendLoaded(piece);
             if (!reserved) {
                 // Size the editor once from how much the first piece grew when converted.
@@ -223,19 +224,16 @@ void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath)
                 sincePaint.restart();
             }
         });
-        if (!read.ok)
-            error = read.error;
-        hadErrors = read.hadErrors;
         editor->endLoad();
     }
-    if (!error.isEmpty()) {
+    if (!read.ok()) {
         prompts().message(QStringLiteral("读取页面文件 %1 时出错：%2\n编辑器中的页面不完整，只有出错前读出的部分；"
                                          "请不要保存，以免用不完整的页面替换该文件。")
-                              .arg(pagePath, error),
+                              .arg(pagePath, read.error()),
                           Prompts::Critical);
         return;
     }
-    if (hadErrors)
+    if (read.value().hadErrors)
         prompts().message(QStringLiteral("页面文件 %1 中有些字节无法识别，已显示为替换字符“\uFFFD”；"
                                          "如果保存此页面，这些字节将以替换字符保存。")
                               .arg(pagePath),

@@ -1,7 +1,6 @@
 #include "commandline.h"
 
-#include "base/app/appstate.h"
-#include "buildconfig.h"
+#include "base/app/product.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -9,18 +8,20 @@
 
 namespace {
 
-const QString helpText =
-    QStringLiteral("用法：pagora [选项] [文件]\n"
-                   "Pagora 网页编辑器：编辑简单网页的 HTML 源码并即时预览。\n"
-                   "\n"
-                   "参数：\n"
-                   "  文件            启动画面之后打开的文件：工程文件（.pgj）与“打开工程”一样打开；\n"
-                   "                  页面文件（.pgw）或 HTML 文件（.html、.htm）作为新工程的页面打开。\n"
-                   "                  只打开第一个文件，其余文件将被忽略，并在标准错误输出中说明。\n"
-                   "\n"
-                   "选项：\n"
-                   "  -h, --help      显示此帮助并退出\n"
-                   "  -v, --version   显示版本并退出\n");
+QString helpText() {
+    return QStringLiteral("用法：%1 [选项] [文件]\n"
+                          "%2 网页编辑器：编辑简单网页的 HTML 源码并即时预览。\n"
+                          "\n"
+                          "参数：\n"
+                          "  文件            启动画面之后打开的文件：工程文件（.pgj）与“打开工程”一样打开；\n"
+                          "                  页面文件（.pgw）或 HTML 文件（.html、.htm）作为新工程的页面打开。\n"
+                          "                  只打开第一个文件，其余文件将被忽略，并在标准错误输出中说明。\n"
+                          "\n"
+                          "选项：\n"
+                          "  -h, --help      显示此帮助并退出\n"
+                          "  -v, --version   显示版本并退出\n")
+        .arg(Product::command, Product::name);
+}
 
 // The options QApplication takes for itself.
 const char *const qtOptionsWithValue[] = {
@@ -82,18 +83,19 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     if (const QString given = flagGivenValue(arguments, flags); !given.isEmpty()) {
         line.action = CommandLine::Action::PrintAndExit;
         line.exitCode = 2;
-        line.warning = QStringLiteral("pagora：选项“%1”不接受值。\n请运行“pagora --help”查看用法。\n").arg(given);
+        line.warning =
+            QStringLiteral("%1：选项“%2”不接受值。\n请运行“%1 --help”查看用法。\n").arg(Product::command, given);
         return line;
     }
     if (parser.isSet(help)) {
         line.action = CommandLine::Action::PrintAndExit;
-        line.output = helpText;
+        line.output = helpText();
         return line;
     }
     if (parser.isSet(version)) {
         line.action = CommandLine::Action::PrintAndExit;
-        line.output = QStringLiteral("pagora %1 (%2 %3)\n")
-                          .arg(QStringLiteral(PAGORA_VERSION), AppText::appTitle, AppText::versionLabel);
+        line.output = QStringLiteral("%1 %2 (%3 %4)\n")
+                          .arg(Product::command, Product::version, Product::appTitle, Product::buildLabel);
         return line;
     }
     if (!parsed) {
@@ -103,7 +105,7 @@ CommandLine parseCommandLine(const QStringList &arguments) {
         const QString what = unknown.isEmpty()
                                  ? parser.errorText()
                                  : QStringLiteral("未知选项“%1”").arg(asTyped(arguments, unknown.first()));
-        line.warning = QStringLiteral("pagora：%1。\n请运行“pagora --help”查看用法。\n").arg(what);
+        line.warning = QStringLiteral("%1：%2。\n请运行“%1 --help”查看用法。\n").arg(Product::command, what);
         return line;
     }
 
@@ -116,7 +118,7 @@ CommandLine parseCommandLine(const QStringList &arguments) {
         file = QUrl(file).toLocalFile();
     line.file = QFileInfo(file).absoluteFilePath();
     if (files.size() > 1)
-        line.warning = QStringLiteral("pagora：只打开第一个文件 %1，其余参数已忽略：%2\n")
-                           .arg(files.first(), files.mid(1).join(QLatin1Char(' ')));
+        line.warning = QStringLiteral("%1：只打开第一个文件 %2，其余参数已忽略：%3\n")
+                           .arg(Product::command, files.first(), files.mid(1).join(QLatin1Char(' ')));
     return line;
 }

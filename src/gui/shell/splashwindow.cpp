@@ -1,6 +1,6 @@
 #include "splashwindow.h"
 
-#include "base/app/appstate.h"
+#include "base/app/product.h"
 #include "base/app/prompts.h"
 #include "gui/common/qtprompts.h"
 #include "gui/common/twips.h"
@@ -31,13 +31,13 @@ SplashWindow::SplashWindow(QWidget *parent) : QWidget(parent, Qt::SplashScreen |
     background.setColor(QPalette::Window, QColor(224, 224, 224));
     picture->setPalette(background);
 
-    auto *title = new QLabel(QStringLiteral("Pagora网页编辑器"), picture);
+    auto *title = new QLabel(Product::name + QStringLiteral("网页编辑器"), picture);
     title->setObjectName(QStringLiteral("Label1"));
     title->setFont(uiFont(18, true));
     title->move(twips(840), twips(960));
     title->adjustSize();
 
-    auto *build = new QLabel(AppText::versionLabel, picture);
+    auto *build = new QLabel(Product::buildLabel, picture);
     build->setObjectName(QStringLiteral("Label2"));
     build->setFont(uiFont(10.5));
     QPalette grey = build->palette();

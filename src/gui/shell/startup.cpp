@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "base/app/product.h"
 #include "base/app/programfolder.h"
 #include "gui/dialogs/appicon.h"
 #include "gui/preview/previewcontroller.h"
@@ -32,7 +33,8 @@ void prepareProcess() {
     // The browser engine refuses to start its sandbox as root; run without it there only.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        std::fprintf(stderr, "pagora: running as root, the preview's browser sandbox is disabled\n");
+        std::fprintf(stderr, "%s: running as root, the preview's browser sandbox is disabled\n",
+                     qPrintable(Product::command));
     }
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -81,8 +83,8 @@ int runPagora(int argc, char *argv[]) {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     prepareProcess();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pagora"));
-    QApplication::setOrganizationName(QStringLiteral("Pagora"));
+    QApplication::setApplicationName(Product::name);
+    QApplication::setOrganizationName(Product::name);
     QApplication::setWindowIcon(appIcon());
     // Test hook, read only here: once the file is open, write the preview and end as 退出 does.
     const bool quitAfterOpen = qEnvironmentVariableIsSet("PAGORA_TEST_QUIT_AFTER_OPEN");
