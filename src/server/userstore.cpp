@@ -5,11 +5,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcStore, "pagora.server", QtInfoMsg)
 
 UserStore::Location UserStore::parseLocation(const QString &url) {
     Location location;
@@ -43,6 +50,36 @@ UserStore::Location UserStore::parseLocation(const QString &url) {
     return location;
 }
 
+namespace {
+
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator!=(const FileId &other) const { return device != other.device || inode != other.inode; }
+};
+
+// The SQLite files this process has opened, by path: the file that the newest connection opened.
+QMutex openedFilesLock;
+QHash<QString, FileId> openedFiles;
+
+std::unique_lock<QMutex> lockOpenedFiles() {
+    return std::unique_lock<QMutex>(openedFilesLock);
+}
+
+bool identify(const QString &path, FileId *id) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *id = FileId{quint64(status.st_dev), quint64(status.st_ino)};
+    return true;
+}
+
+QString registryKey(const QString &path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
 UserStore::UserStore(const QString &url, const QString &connectionName)
     : m_location(parseLocation(url)), m_connectionName(connectionName) {}
 
@@ -70,6 +107,15 @@ QString UserStore::open() {
         return m_lastError = m_location.error;
     if (!QSqlDatabase::isDriverAvailable(m_location.driver))
         return m_lastError = QStringLiteral("the Qt SQL driver %1 is not installed").arg(m_location.driver);
+    // Connections to an SQLite file open one at a time, so that a file replaced under the
+    // server is dealt with once (see claimFile).
+    std::unique_lock<QMutex> fileLock;
+    if (m_location.driver == QLatin1String("QSQLITE")) {
+        fileLock = lockOpenedFiles();
+        const QString refusal = claimFile();
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(m_location.driver, m_connectionName);
     if (m_location.driver == QLatin1String("QSQLITE")) {
         const QFileInfo info(m_location.path);
@@ -96,6 +142,7 @@ QString UserStore::open() {
         if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             return failure(QStringLiteral("cannot read"), pragma.lastError().text());
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        rememberFile();
     }
     return migrate();
 }
@@ -191,7 +238,50 @@ QString UserStore::backupTo(const QString &destination) {
     return QString();
 }
 
+// A file put in place of the one the server has open (a backup restored, say) leaves that file's
+// journal (-wal) and shared index (-shm) at the path: SQLite would read them as the new file's
+// and show, or write back, pages of the old one. So the first connection to the new file
+// removes them. (The old connections, once closed, leave the path alone: SQLite checkpoints
+// and deletes the journal only of a file that was not moved.) A file that is just gone is not
+// created afresh: the accounts would silently be empty.
+QString UserStore::claimFile() {
+    const auto known = openedFiles.constFind(registryKey(m_location.path));
+    if (known == openedFiles.cend())
+        return QString(); // first opened here: its journal is its own (it may hold the last writes)
+    FileId onDisk;
+    if (!identify(m_location.path, &onDisk))
+        return failure(QStringLiteral("cannot open"),
+                       QStringLiteral("the file was removed while the server ran; put a database file back there"));
+    if (onDisk != *known) {
+        qCWarning(lcStore).noquote() << description() << "was replaced while the server ran: using the new file";
+        QFile::remove(m_location.path + QStringLiteral("-wal"));
+        QFile::remove(m_location.path + QStringLiteral("-shm"));
+    }
+    return QString();
+}
+
+void UserStore::rememberFile() {
+    FileId opened;
+    if (!identify(m_location.path, &opened))
+        return;
+    openedFiles.insert(registryKey(m_location.path), opened);
+    m_fileDevice = opened.device;
+    m_fileInode = opened.inode;
+    m_fileHeld = true;
+}
+
+bool UserStore::fileReplaced() const {
+    if (!m_fileHeld)
+        return false;
+    FileId onDisk;
+    return !identify(m_location.path, &onDisk) || onDisk != FileId{m_fileDevice, m_fileInode};
+}
+
 bool UserStore::ping() {
+    if (fileReplaced()) {
+        failure(QStringLiteral("cannot use"), QStringLiteral("the file was replaced or removed"));
+        return false;
+    }
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     if (!q.exec(QStringLiteral("SELECT 1")) || !q.next()) {
         failure(QStringLiteral("does not answer"), q.lastError().text());

@@ -66,6 +66,9 @@ public:
 
     // True when the database answers a query now.
     bool ping();
+    // SQLite: whether the file at the path is no longer the one this connection opened (it was
+    // removed, or another put in its place). Such a connection is dropped and the path opened anew.
+    bool fileReplaced() const;
     // How many operations have failed on this connection: a change makes it suspect.
     quint64 failures() const { return m_failures; }
 
@@ -76,6 +79,9 @@ private:
     QString migrate();
     bool fillNameKeys();
     QString failure(const QString &what, const QString &detail);
+    // The SQLite file, shared by the connections of this process (see userstore.cpp).
+    QString claimFile();
+    void rememberFile();
 
     struct LimitRow {
         qint64 failures = 0;
@@ -104,4 +110,7 @@ private:
     QString m_connectionName;
     QString m_lastError;
     quint64 m_failures = 0;
+    bool m_fileHeld = false; // SQLite: the file's identity below is known
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
 };

@@ -54,6 +54,7 @@ private slots:
     void namesStoredBeforeKeepSigningIn();
     void administratorNames();
     void backupOfLiveDatabase();
+    void replacedDatabaseFile();
     void metrics();
     void databaseOutage();
     void connectionFlood();
@@ -415,6 +416,51 @@ void TestAccountServer::backupOfLiveDatabase() {
     QCOMPARE(start(QStringLiteral("sqlite:") + copy), QString());
     for (const char *name : {"alice", "bob", "carol"})
         QCOMPARE(word(loginTarget(name, "right123")), QStringLiteral("okay"));
+}
+
+// The database file is removed and then a backup put in its place while the server runs: the
+// server answers from the new file, never from the removed one, and leaves the new file sound.
+void TestAccountServer::replacedDatabaseFile() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    for (const char *name : {"alice", "bob"})
+        QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
+    const QString copy = m_dir->filePath(QStringLiteral("copy.db"));
+    QProcess tool;
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), copy, QStringLiteral("--database"), sqliteUrl()});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(word(registerTarget("carol", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(loginTarget("carol", "right123")), QStringLiteral("okay"));
+
+    const QString path = m_dir->filePath(QStringLiteral("users.db"));
+    QVERIFY(QFile::remove(path));
+    // Gone: no empty database is made in its place.
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("server error"));
+    QCOMPARE(ask("/healthz").status, 503);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFile::rename(copy, path));
+    // Carol is only in the removed file. Meanwhile the server may say "server error", never "okay".
+    QTRY_COMPARE_WITH_TIMEOUT(word(loginTarget("carol", "right123")), QStringLiteral("no"), 30000);
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+    QCOMPARE(word(registerTarget("dave", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(loginTarget("dave", "right123")), QStringLiteral("okay"));
+    m_server.reset();
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        QVERIFY(q.exec(QStringLiteral("SELECT name FROM users ORDER BY name")));
+        QStringList names;
+        while (q.next())
+            names.append(q.value(0).toString());
+        QCOMPARE(names, QStringList({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("dave")}));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("after"));
 }
 
 // /metrics exists only when asked for, and counts what the server did.
