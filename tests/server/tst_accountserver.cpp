@@ -293,6 +293,17 @@ void TestAccountServer::registrationNames_data() {
     QTest::newRow("case differs") << "ALICE" << taken << "";
     QTest::newRow("German sharp s folds") << "Stra\u00dfe" << added << "Stra\u00dfe";
     QTest::newRow("decomposed accent") << "Rene\u0301" << added << "Ren\u00e9";
+    // Right-to-left names keep the Bidi Rule (RFC 5893) in every part.
+    QTest::newRow("Hebrew") << "שלום" << added << "שלום";
+    QTest::newRow("Arabic ending in digits") << "سلام12" << added << "سلام12";
+    QTest::newRow("Hebrew parts") << "דוד כהן" << added << "דוד כהן";
+    QTest::newRow("leading digit, no right-to-left letter") << "1abc" << added << "1abc";
+    QTest::newRow("Hebrew after a leading digit") << "1שלום" << invalid << "";
+    QTest::newRow("Hebrew then Latin") << "שלוםabc" << invalid << "";
+    QTest::newRow("Latin then Hebrew") << "abcשלום" << invalid << "";
+    QTest::newRow("Hebrew ending in a hyphen") << "שלום-" << invalid << "";
+    QTest::newRow("Arabic with both kinds of digits") << "سلام\u06612" << invalid << "";
+    QTest::newRow("Hebrew part and a part led by a digit") << "שלום 1abc" << invalid << "";
 }
 
 void TestAccountServer::registrationNames() {
