@@ -170,6 +170,8 @@ private:
                               "    option httpchk\n"
                               "    http-check send meth GET uri /healthz ver HTTP/1.1 hdr Host 127.0.0.1\n"
                               "    http-check expect status 200\n"
+                              // A busy server may take its time to answer; only a refusal or a 503 counts.
+                              "    timeout check 20s\n"
                               "    default-server check inter 500ms fall 2 rise 1 maxconn 256\n")
                    .arg(m_port)
                    .arg(m_options.connectionsPerAddress) +
