@@ -3,9 +3,9 @@
 // inside the main window with its marks and tag matching.
 // Usage: bench_colouring [--sizes 1,10,50]
 #include "base/app/programfolder.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/startup.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/startup.h"
 #include "pagegen.h"
 
 #include <QApplication>
@@ -83,7 +83,7 @@ int main(int argc, char *argv[]) {
                 utf8Mb);
         }
         {
-            FrmMain window;
+            MainWindow window;
             window.setEndProgram([] {});
             window.load();
             window.resize(1200, 800);

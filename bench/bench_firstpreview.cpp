@@ -2,10 +2,10 @@
 // the same preview once the engine runs.
 // Usage: bench_firstpreview
 #include "base/app/programfolder.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/previewview.h"
-#include "gui/app/startup.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/preview/previewview.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/startup.h"
 #include "pagegen.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@
 namespace {
 
 // Milliseconds from choosing the 预览 tab until the preview has loaded the page.
-double previewOnce(FrmMain &window) {
+double previewOnce(MainWindow &window) {
     QSignalSpy loaded(window.preview(), &QWebEngineView::loadFinished);
     QElapsedTimer t;
     t.start();
@@ -38,7 +38,7 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
 
-    FrmMain window;
+    MainWindow window;
     window.setEndProgram([] {});
     window.load();
     window.show();

@@ -8,20 +8,20 @@
 #include "base/check/structurecheck.h"
 #include "base/project/projectfiles.h"
 #include "base/recovery/journalwriter.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmload.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/previewcontroller.h"
-#include "gui/app/previewview.h"
-#include "gui/app/qtprompts.h"
-#include "gui/app/startup.h"
 #include "gui/check/checkcontroller.h"
-#include "gui/check/frmcheck.h"
+#include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
+#include "gui/common/qtprompts.h"
 #include "gui/edit/findcontroller.h"
-#include "gui/edit/frmfind.h"
+#include "gui/edit/findwindow.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/preview/previewcontroller.h"
+#include "gui/preview/previewview.h"
 #include "gui/project/projectcontroller.h"
 #include "gui/recovery/pagejournal.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/splashwindow.h"
+#include "gui/shell/startup.h"
 #include "pagegen.h"
 
 #include <QApplication>
@@ -121,7 +121,7 @@ double timeWholeCheck(CheckController *check, int timeoutMs) {
     return msSince(t);
 }
 
-void benchInsert(FrmMain &w, const QString &page, int mb) {
+void benchInsert(MainWindow &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
     settle();
@@ -158,7 +158,7 @@ void benchInsert(FrmMain &w, const QString &page, int mb) {
 }
 
 // Open and Save through the real commands; floors are the converter alone on the same bytes.
-void benchOpenSave(FrmMain &w, BenchPrompts &prompts, const QString &page, int mb) {
+void benchOpenSave(MainWindow &w, BenchPrompts &prompts, const QString &page, int mb) {
     const QString dir = programFolder();
     const QString pgj = QDir(dir).filePath(QStringLiteral("big.pgj"));
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
@@ -225,7 +225,7 @@ double loopbackLoad(QWebEngineView &view, const QByteArray &bytes) {
     return ok ? ms : -1;
 }
 
-void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direct) {
+void benchPreview(MainWindow &w, const QString &page, int mb, QWebEngineView &direct) {
     w.editor()->setWholeText(page);
     w.tabStrip()->setCurrentIndex(0);
     settle();
@@ -257,7 +257,7 @@ void benchPreview(FrmMain &w, const QString &page, int mb, QWebEngineView &direc
     }
 }
 
-void benchScroll(FrmMain &w, const QString &page, int mb) {
+void benchScroll(MainWindow &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
     e->setCursorPosition(0, 0);
@@ -282,7 +282,7 @@ void benchScroll(FrmMain &w, const QString &page, int mb) {
 int replaceAllMemoryChild(int mb) {
     BenchPrompts prompts;
     setPrompts(&prompts);
-    FrmMain w;
+    MainWindow w;
     w.setEndProgram([] {});
     w.load();
     w.show();
@@ -294,7 +294,7 @@ int replaceAllMemoryChild(int mb) {
     settle();
     FindController *find = w.findController();
     find->showFind();
-    FrmFind *window = find->findWindow();
+    FindWindow *window = find->findWindow();
     window->findChild<QComboBox *>(QStringLiteral("cboFind"))->setEditText(QStringLiteral("中文"));
     window->findChild<QComboBox *>(QStringLiteral("cboReplace"))->setEditText(QStringLiteral("汉语"));
     settle();
@@ -335,13 +335,13 @@ void benchReplaceAllMemory(int mb) {
 
 // Find and replace through the find window's commands. The floor is a plain scan: the editor's
 // text fetched once and every occurrence of the literal counted with QString::count.
-void benchFind(FrmMain &w, const QString &page, int mb) {
+void benchFind(MainWindow &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
     settle();
     FindController *find = w.findController();
     find->showFind();
-    FrmFind *window = find->findWindow();
+    FindWindow *window = find->findWindow();
     auto *field = window->findChild<QComboBox *>(QStringLiteral("cboFind"));
     auto *replacement = window->findChild<QComboBox *>(QStringLiteral("cboReplace"));
     auto *regex = window->findChild<QCheckBox *>(QStringLiteral("chkRegex"));
@@ -420,15 +420,15 @@ void benchFind(FrmMain &w, const QString &page, int mb) {
 void benchStartup() {
     QElapsedTimer t;
     t.start();
-    auto *splash = new FrmLoad;
+    auto *splash = new SplashWindow;
     splash->setEndProgram([] {});
     splash->show();
-    FrmMain *main = nullptr;
+    MainWindow *main = nullptr;
     QElapsedTimer afterSplash;
     while (!main && t.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<FrmMain *>(w); m && m->isVisible())
+            if (auto *m = qobject_cast<MainWindow *>(w); m && m->isVisible())
                 main = m;
     }
     const double shown = msSince(t);
@@ -446,7 +446,7 @@ void benchStartup() {
 int memoryChild(const QString &projectPath) {
     BenchPrompts prompts;
     setPrompts(&prompts);
-    FrmMain w;
+    MainWindow w;
     w.setEndProgram([] {});
     w.load();
     w.show();
@@ -466,7 +466,7 @@ int memoryChild(const QString &projectPath) {
 
 // 检查网页: what keeping the look-alike marks current adds to a keystroke in the middle of the
 // page, and the whole-page check from the command to the complete list.
-void benchCheck(FrmMain &w, const QString &page, int mb) {
+void benchCheck(MainWindow &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     CheckController *check = w.checkController();
     e->setWholeText(page);
@@ -557,7 +557,7 @@ void resetPeakMemory() {
 // 检查网页 on pages full of problems: the whole check beside Tidy alone on the same text, for a
 // growing number of problems (the time per row should stay flat), then on a 10 MB page the
 // peak memory, a keystroke with the list open, and checking again after an edit.
-void benchCheckProblems(FrmMain &w) {
+void benchCheckProblems(MainWindow &w) {
     CodeEditor *e = w.editor();
     CheckController *check = w.checkController();
     auto runCheck = [&](const QString &page, const QString &what, bool big) {
@@ -595,7 +595,7 @@ void benchCheckProblems(FrmMain &w) {
     // Listing all the rows in a window of their own: what showing them costs beyond finding them.
     {
         const QList<CheckProblem> all = check->checkWindow()->problems();
-        FrmCheck listed;
+        CheckWindow listed;
         listed.show();
         settle();
         QElapsedTimer t;
@@ -673,7 +673,7 @@ void waitLaidOut(QWebEngineView &view) {
 
 // Side-by-side mode: one keystroke until the side preview shows the new text, laid out. The
 // typing pause is set to 0, so the figure is the refresh itself; the user waits the pause on top.
-void benchSideRefresh(FrmMain &w, QWebEngineView &direct, qint64 bytes, const QString &label) {
+void benchSideRefresh(MainWindow &w, QWebEngineView &direct, qint64 bytes, const QString &label) {
     PreviewController *c = w.previewController();
     c->setTypingDelay(0);
     c->setLargePageBytes(std::numeric_limits<int>::max());
@@ -713,7 +713,7 @@ void benchSideRefresh(FrmMain &w, QWebEngineView &direct, qint64 bytes, const QS
 
 // Typing steadily (a key every 100 ms for 5 s) beside the side preview with its normal pauses;
 // the longest gap between ticks of a 5 ms timer is the longest the user interface stood still.
-void benchTypingStall(FrmMain &w, qint64 bytes, const QString &label) {
+void benchTypingStall(MainWindow &w, qint64 bytes, const QString &label) {
     PreviewController *c = w.previewController();
     c->setTypingDelay(PreviewController::defaultTypingDelay);
     c->setLargePageBytes(PreviewController::defaultLargePageBytes);
@@ -759,7 +759,7 @@ void benchTypingStall(FrmMain &w, qint64 bytes, const QString &label) {
     row(QStringLiteral("  longest keystroke handler, %1").arg(label), longestKey, 0, QString());
 }
 
-int previewOnly(FrmMain &w, QWebEngineView &direct) {
+int previewOnly(MainWindow &w, QWebEngineView &direct) {
     w.previewController()->setSideBySide(true);
     settle();
     benchSideRefresh(w, direct, 20 * 1000, QStringLiteral("20 KB"));
@@ -855,7 +855,7 @@ int main(int argc, char *argv[]) {
     if (!findOnly && !args.contains(QStringLiteral("--preview-only")))
         benchStartup();
 
-    FrmMain w;
+    MainWindow w;
     w.setEndProgram([] {});
     w.load();
     w.resize(1200, 800);

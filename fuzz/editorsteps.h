@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fuzzinput.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/pagestyler.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/editor/pagestyler.h"
 
 #include <QCoreApplication>
 #include <algorithm>

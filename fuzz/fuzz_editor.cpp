@@ -2,7 +2,7 @@
 // component with its HTML lexer and the program's settings) run without the editor component
 // stopping the program, and leave the whole page coloured.
 #include "editorsteps.h"
-#include "gui/app/codeeditor.h"
+#include "gui/editor/codeeditor.h"
 
 #include <QApplication>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Any reply bytes to each of the account server's four requests lead to exactly one outcome, the
 // one the reply's words call for; any user name and password travel in their own query fields.
 #include "base/account/accountprotocol.h"
+#include "base/account/accountwire.h"
 #include "base/app/prompts.h"
 #include "base/app/textcodec.h"
 #include "fuzzinput.h"
@@ -46,8 +47,8 @@ void requireCredentialsIntact(const QString &url, const QString &user, const QSt
         }
         std::abort();
     };
-    require(valueOf(QLatin1String("username")) == user);
-    require(valueOf(QLatin1String("password")) == password);
+    require(valueOf(QLatin1String(AccountWire::userNameField)) == user);
+    require(valueOf(QLatin1String(AccountWire::passwordField)) == password);
 }
 
 void checkReply(const QString &reply) {
@@ -67,11 +68,10 @@ void loginReply(const QString &reply) {
     using Outcome = AccountProtocol::LoginOutcome;
     const QString word = reply.toLower();
     const Outcome outcome = AccountProtocol::loginOutcome(reply);
-    require((outcome == Outcome::SignedIn) == (word == QLatin1String("okay")));
-    require((outcome == Outcome::WrongCredentials) == (word == QLatin1String("no")));
-    require((outcome == Outcome::TimedOut) == (word == QLatin1String("outtime")));
-    require(outcome == Outcome::SignedIn || outcome == Outcome::WrongCredentials || outcome == Outcome::TimedOut ||
-            outcome == Outcome::Unknown);
+    require((outcome == Outcome::SignedIn) == (word == AccountWire::signedIn));
+    require((outcome == Outcome::WrongCredentials) == (word == AccountWire::wrongCredentials));
+    require((outcome == Outcome::TimedOut) == (word == AccountProtocol::outTime.toLower()));
+    require((outcome == Outcome::TooManyAttempts) == (word == AccountWire::tooManyAttempts));
     const AccountProtocol::Message message = AccountProtocol::loginMessage(outcome);
     requireShowable(message);
     // Only a sign-in is good news.
@@ -82,12 +82,11 @@ void registerReply(const QString &reply) {
     using Outcome = AccountProtocol::RegisterOutcome;
     const QString word = reply.toLower();
     const Outcome outcome = AccountProtocol::registerOutcome(reply);
-    require((outcome == Outcome::Added) == (word == QLatin1String("added")));
-    require((outcome == Outcome::NameTaken) == (word == QLatin1String("username existed")));
-    require((outcome == Outcome::PasswordTooShort) == (word == QLatin1String("null password length")));
-    require((outcome == Outcome::TimedOut) == (word == QLatin1String("outtime")));
-    require(outcome == Outcome::Added || outcome == Outcome::NameTaken || outcome == Outcome::PasswordTooShort ||
-            outcome == Outcome::TimedOut || outcome == Outcome::Unknown);
+    require((outcome == Outcome::Added) == (word == AccountWire::added));
+    require((outcome == Outcome::NameTaken) == (word == AccountWire::nameTaken));
+    require((outcome == Outcome::PasswordTooShort) == (word == AccountWire::badPasswordLength));
+    require((outcome == Outcome::TimedOut) == (word == AccountProtocol::outTime.toLower()));
+    require((outcome == Outcome::TooManyRegistrations) == (word == AccountWire::tooManyRegistrations));
     const AccountProtocol::Message message = AccountProtocol::registerMessage(outcome);
     requireShowable(message);
     require((message.style == Prompts::Information) == (outcome == Outcome::Added));

@@ -2,6 +2,7 @@
 // complete head's query values decode to text without control characters or to nothing; a
 // name and a password percent-encoded as the editor sends them come back exactly; and every
 // reply carries a Content-Length equal to its body.
+#include "base/account/accountwire.h"
 #include "base/app/textcodec.h"
 #include "server/serverprotocol.h"
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (head.status == ServerProtocol::HeadStatus::Complete) {
         require(head.consumed > 0 && head.consumed <= bytes.size());
         require(head.head.path.startsWith('/'));
-        for (const char *key : {"username", "password", "qq"})
+        for (const char *key : {AccountWire::userNameField, AccountWire::passwordField, AccountWire::qqField})
             requireClean(ServerProtocol::decodeValue(
                 ServerProtocol::rawQueryValue(head.head.query, key).value_or(QByteArray())));
     }
@@ -53,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<QString> decoded = ServerProtocol::decodeValue(bytes);
     requireClean(decoded);
     if (decoded) {
-        const QByteArray query = "username=" + QUrl::toPercentEncoding(*decoded) +
-                                 "&password=" + QUrl::toPercentEncoding(*decoded) + "&qq=10086";
-        require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, "username")) == *decoded);
-        require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, "password")) == *decoded);
+        const QByteArray query = QByteArray(AccountWire::userNameField) + '=' + QUrl::toPercentEncoding(*decoded) +
+                                 '&' + AccountWire::passwordField + '=' + QUrl::toPercentEncoding(*decoded) + '&' +
+                                 AccountWire::qqField + '=' + AccountWire::qqValue.toLatin1();
+        require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, AccountWire::userNameField)) ==
+                *decoded);
+        require(ServerProtocol::decodeValue(*ServerProtocol::rawQueryValue(query, AccountWire::passwordField)) == *decoded);
         checkReply(*decoded, false);
         checkReply(*decoded, true);
     }

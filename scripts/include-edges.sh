@@ -3,8 +3,9 @@
 # each, and then every edge that runs from a lower layer to a higher one, with the files behind it.
 # Layers, lowest first:
 #   0  base/*                  what needs no widget
-#   1  server, gui/app,        the account server on base; in the GUI the shared ground: the
-#      gui/document            editor and the page document, prompts, small widgets
+#   1  server, gui/common,     the account server on base; in the GUI the shared ground: small
+#      gui/editor,             widgets and prompts, the editor widget, the page document
+#      gui/document
 #   2  gui/* (the rest)        the subsystems' windows and controllers
 #   3  gui/shell, main         the composition root: the main window, start-up, the command line
 # Usage: scripts/include-edges.sh [--check]   (--check: exit 1 when an edge runs upward)
@@ -26,7 +27,7 @@ function folder(path,   parts, n) {
 }
 function rank(f) {
     if (f ~ /^base\//) return 0
-    if (f == "server" || f == "gui/app" || f == "gui/document") return 1
+    if (f == "server" || f == "gui/common" || f == "gui/editor" || f == "gui/document") return 1
     if (f == "gui/shell" || f == "main") return 3
     return 2
 }

@@ -1,4 +1,4 @@
-#include "gui/app/startup.h"
+#include "gui/shell/startup.h"
 
 int main(int argc, char *argv[]) {
     return runPagora(argc, argv);

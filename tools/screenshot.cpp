@@ -1,10 +1,10 @@
 // Renders Pagora's main window with a sample page and saves it as a PNG.
 // Usage: pagora_screenshot <output.png>   (run under a display, e.g. xvfb-run -a)
 #include "base/app/programfolder.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/startup.h"
 #include "gui/dialogs/appicon.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/startup.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -23,7 +23,7 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
 
-    FrmMain window;
+    MainWindow window;
     window.setEndProgram([] {});
     window.load();
     window.editor()->setWholeText(

@@ -5,8 +5,8 @@
 #include "base/account/webfetch.h"
 #include "base/app/appstate.h"
 #include "base/app/textcodec.h"
-#include "gui/account/frmlogin.h"
-#include "gui/app/qtprompts.h"
+#include "gui/account/loginwindow.h"
+#include "gui/common/qtprompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,7 +92,7 @@ int main(int argc, char *argv[]) {
     std::vector<double> signIns;
     for (int i = 0; i < runs; ++i) {
         state.setSignedIn(false);
-        QPointer<FrmLogin> window = new FrmLogin(state);
+        QPointer<LoginWindow> window = new LoginWindow(state);
         window->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("alice"));
         window->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
         QElapsedTimer timer;

@@ -248,7 +248,12 @@ int main(int argc, char *argv[]) {
 
     // Floor: the hash alone, one verify at a time and on every processor at once.
     const PasswordHasher hasher(ops, memKib * 1024);
-    const QByteArray stored = hasher.hash(QStringLiteral("password1"));
+    const Result<QByteArray> hashed = hasher.hash(QStringLiteral("password1"));
+    if (!hashed.ok()) {
+        std::fprintf(stderr, "bench_scaleout: %s\n", qPrintable(hashed.error()));
+        return 1;
+    }
+    const QByteArray stored = hashed.value();
     QElapsedTimer timer;
     timer.start();
     const int single = 8;
@@ -265,9 +270,9 @@ int main(int argc, char *argv[]) {
 
     {
         UserStore cleaner(database, QStringLiteral("cleaner"));
-        if (!cleaner.open().isEmpty()) {
-            std::fprintf(stderr, "bench_scaleout: cannot open %s: %s\n", qPrintable(database),
-                         qPrintable(cleaner.lastError()));
+        const Status opened = cleaner.open();
+        if (!opened.ok()) {
+            std::fprintf(stderr, "bench_scaleout: %s\n", qPrintable(opened.error()));
             return 1;
         }
         QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM users"));

@@ -1,6 +1,7 @@
 // Throughput, latency and memory of pagora-server on loopback: registrations, then sign-ins with
 // 1, 8 and 64 concurrent keep-alive clients. Argon2id dominates, so the hash alone is timed first
 // as the floor the server cannot beat. Usage: bench_server [--argon2-ops N --argon2-mem KIB]
+#include "base/account/accountwire.h"
 #include "passwordhasher.h"
 #include "serverprotocol.h"
 
@@ -103,9 +104,11 @@ QString memoryOf(qint64 pid) {
     return QStringLiteral("RSS %1, peak %2").arg(rss, peak);
 }
 
-QByteArray target(const char *page, int i, const char *password) {
-    return QByteArray("GET /") + page + "?username=" + QUrl::toPercentEncoding(QStringLiteral("用户%1").arg(i)) +
-           "&password=" + password + "&qq=10086 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+QByteArray target(const char *path, int i, const char *password) {
+    return QByteArray("GET ") + path + '?' + AccountWire::userNameField + '=' +
+           QUrl::toPercentEncoding(QStringLiteral("用户%1").arg(i)) + '&' + AccountWire::passwordField + '=' +
+           password + '&' + AccountWire::qqField + '=' + AccountWire::qqValue.toLatin1() +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
 } // namespace
@@ -127,7 +130,12 @@ int main(int argc, char *argv[]) {
 
     // Floor: the hash alone, on one thread and on every thread at once.
     const PasswordHasher hasher(ops, memKib * 1024);
-    const QByteArray stored = hasher.hash(QStringLiteral("password1"));
+    const Result<QByteArray> hashed = hasher.hash(QStringLiteral("password1"));
+    if (!hashed.ok()) {
+        std::fprintf(stderr, "bench_server: %s\n", qPrintable(hashed.error()));
+        return 1;
+    }
+    const QByteArray stored = hashed.value();
     QElapsedTimer timer;
     timer.start();
     const int single = 8;
@@ -171,22 +179,24 @@ int main(int argc, char *argv[]) {
 
     const int users = 64;
     const Figures reg = run(
-        port, 8, users, [](int i) { return target("reg.asp", i, "password1"); }, "added");
+        port, 8, users, [](int i) { return target(AccountWire::registerPath, i, "password1"); },
+        AccountWire::added.toLatin1());
     std::printf("registrations: %.1f/s with 8 clients (p50 %.1f ms, p99 %.1f ms, %d failed); floor %.1f/s\n",
                 reg.perSecond, reg.p50, reg.p99, reg.failures, floorPerSecond);
     std::printf("  server memory: %s\n", qPrintable(memoryOf(server.processId())));
     for (int clients : {1, 8, 64}) {
         const int total = qMax(32, clients * 2);
         const Figures f = run(
-            port, clients, total, [](int i) { return target("login.asp", i % 64, "password1"); }, "okay");
+            port, clients, total, [](int i) { return target(AccountWire::loginPath, i % 64, "password1"); },
+            AccountWire::signedIn.toLatin1());
         std::printf("sign-ins, %2d clients: %.1f/s, p50 %.1f ms, p99 %.1f ms (%d requests, %d failed); "
                     "floor %.1f/s, %.1f ms\n",
                     clients, f.perSecond, f.p50, f.p99, total, f.failures, floorPerSecond, hashMs);
         std::printf("  server memory: %s\n", qPrintable(memoryOf(server.processId())));
     }
     const Figures check = run(
-        port, 8, 2000, [](int) { return QByteArray("GET /CheckConnect.html HTTP/1.1\r\n\r\n"); },
-        ServerProtocol::buildReply(200, u"网络已连接上", false, true).split('\n').last());
+        port, 8, 2000, [](int) { return QByteArray("GET ") + AccountWire::checkConnectPath + " HTTP/1.1\r\n\r\n"; },
+        ServerProtocol::buildReply(200, AccountWire::connectedReply, false, true).split('\n').last());
     std::printf("CheckConnect.html, 8 clients: %.0f/s, p50 %.2f ms, p99 %.2f ms (%d failed)\n", check.perSecond,
                 check.p50, check.p99, check.failures);
     server.terminate();

@@ -1,5 +1,6 @@
 #include "accountserver.h"
 
+#include "base/account/accountwire.h"
 #include "httpconnection.h"
 #include "username.h"
 #include "userstore.h"
@@ -60,6 +61,15 @@ qint64 wallClock() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Runs `work` on the calling thread's store; the failure to open it otherwise.
+template <typename Work>
+auto withStore(AccountService &service, Work work) -> decltype(work(std::declval<UserStore &>())) {
+    const Result<UserStore *> store = service.store();
+    if (!store.ok())
+        return Failure{store.error()};
+    return work(*store.value());
+}
+
 // What the log shows of a user name: never raw bytes, never more than a line.
 QString shown(const QString &name) {
     return QLatin1Char('"') + Username::escaped(name.left(80)) + QLatin1Char('"');
@@ -94,67 +104,67 @@ AccountServer::~AccountServer() {
     m_pool.waitForDone();
 }
 
-QString AccountServer::loadTls(QTcpServer *&listener) {
+Result<std::unique_ptr<QTcpServer>> AccountServer::loadTls() {
     QFile certFile(m_config.tlsCert);
     if (!certFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the certificate %1: %2").arg(m_config.tlsCert, certFile.errorString());
+        return Failure{
+            QStringLiteral("cannot read the certificate %1: %2").arg(m_config.tlsCert, certFile.errorString())};
     const QByteArray certBytes = certFile.readAll();
     const QList<QSslCertificate> chain = QSslCertificate::fromData(certBytes, QSsl::Pem);
     if (chain.isEmpty() || chain.first().isNull())
-        return QStringLiteral("the certificate %1 holds no PEM certificate").arg(m_config.tlsCert);
+        return Failure{QStringLiteral("the certificate %1 holds no PEM certificate").arg(m_config.tlsCert)};
     QFile keyFile(m_config.tlsKey);
     if (!keyFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the key %1: %2").arg(m_config.tlsKey, keyFile.errorString());
+        return Failure{QStringLiteral("cannot read the key %1: %2").arg(m_config.tlsKey, keyFile.errorString())};
     const QByteArray keyBytes = keyFile.readAll();
     QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
     if (key.isNull())
         key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
     if (key.isNull())
-        return QStringLiteral("the key %1 is not an unencrypted PEM RSA or EC key").arg(m_config.tlsKey);
+        return Failure{QStringLiteral("the key %1 is not an unencrypted PEM RSA or EC key").arg(m_config.tlsKey)};
     if (!keyMatchesCertificate(certBytes, keyBytes))
-        return QStringLiteral("the key %1 does not belong to the certificate %2")
-            .arg(m_config.tlsKey, m_config.tlsCert);
+        return Failure{
+            QStringLiteral("the key %1 does not belong to the certificate %2").arg(m_config.tlsKey, m_config.tlsCert)};
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setCiphers(intermediateCiphers());
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto *server = new QSslServer;
+    auto server = std::make_unique<QSslServer>();
     server->setSslConfiguration(tls);
     // A client that never ends its handshake is cut off like one that never ends its request.
     server->setHandshakeTimeout(m_config.requestTimeoutMs);
     // Failed handshakes (old clients, scanners) are counted like other refusals, not logged one by one.
-    connect(server, &QSslServer::errorOccurred, this, [this](QSslSocket *socket, QAbstractSocket::SocketError) {
+    connect(server.get(), &QSslServer::errorOccurred, this, [this](QSslSocket *socket, QAbstractSocket::SocketError) {
         noteRefusal(HttpConnection::addressOf(socket), QStringLiteral("TLS handshake failed"));
     });
-    listener = server;
-    return QString();
+    return std::unique_ptr<QTcpServer>(std::move(server));
 }
 
-QString AccountServer::start() {
+Status AccountServer::start() {
     if (!QSslSocket::supportsSsl() && !m_config.tlsCert.isEmpty())
-        return QStringLiteral("TLS is configured but this Qt has no TLS support");
+        return Failure{QStringLiteral("TLS is configured but this Qt has no TLS support")};
     // A database that cannot be opened is reported now, not at the first sign-in.
-    const QString dbError = QtConcurrent::run(&m_pool, [this] { return m_service.openHere(); }).result();
-    if (!dbError.isEmpty())
-        return dbError;
-    QTcpServer *listener = nullptr;
+    Status opened = QtConcurrent::run(&m_pool, [this] { return m_service.openHere(); }).result();
+    if (!opened.ok())
+        return opened;
     if (!m_config.tlsCert.isEmpty()) {
-        const QString error = loadTls(listener);
-        if (!error.isEmpty())
-            return error;
+        Result<std::unique_ptr<QTcpServer>> tls = loadTls();
+        if (!tls.ok())
+            return Failure{tls.error()};
+        m_listener = std::move(tls).value();
     } else {
-        listener = new QTcpServer;
+        m_listener = std::make_unique<QTcpServer>();
     }
-    m_listener.reset(listener);
     m_listener->setMaxPendingConnections(64);
     connect(m_listener.get(), &QTcpServer::pendingConnectionAvailable, this, &AccountServer::acceptConnections);
     if (!m_listener->listen(m_config.address, m_config.port)) {
         const QString where = QStringLiteral("%1:%2").arg(m_config.address.toString()).arg(m_config.port);
         if (m_listener->serverError() == QAbstractSocket::AddressInUseError)
-            return QStringLiteral("cannot listen on %1: the port is in use (is another server running?)").arg(where);
-        return QStringLiteral("cannot listen on %1: %2").arg(where, m_listener->errorString());
+            return Failure{
+                QStringLiteral("cannot listen on %1: the port is in use (is another server running?)").arg(where)};
+        return Failure{QStringLiteral("cannot listen on %1: %2").arg(where, m_listener->errorString())};
     }
     m_minuteTimer.start();
     qCInfo(lcServer).noquote() << "listening on" << QStringLiteral("%1:%2").arg(m_config.address.toString()).arg(port())
@@ -163,7 +173,7 @@ QString AccountServer::start() {
     if (m_config.tlsCert.isEmpty() && !m_config.address.isLoopback())
         qCWarning(lcServer).noquote() << "without TLS on a network address, names and passwords travel in the clear;"
                                       << "set --tls-cert and --tls-key";
-    return QString();
+    return {};
 }
 
 quint16 AccountServer::port() const {
@@ -217,21 +227,21 @@ void AccountServer::handle(HttpConnection *connection, const ServerProtocol::Req
         return;
     }
     const bool get = head.method == "GET";
-    if (head.path == "/CheckConnect.html") {
-        connection->reply(200, connectedReply(), keepAlive);
+    if (head.path == AccountWire::checkConnectPath) {
+        connection->reply(200, AccountWire::connectedReply, keepAlive);
     } else if (head.path == "/metrics" && m_config.metrics) {
         connection->reply(200, metricsText(), keepAlive);
     } else if (head.path == "/healthz") {
         health(connection, keepAlive);
-    } else if (head.path == "/Show_UsageCode.asp") {
+    } else if (head.path == AccountWire::usageCodePath) {
         connection->reply(200, m_config.usage, keepAlive);
-    } else if (head.path == "/login.asp" || head.path == "/reg.asp") {
+    } else if (head.path == AccountWire::loginPath || head.path == AccountWire::registerPath) {
         // These change state (and cost a hash): HEAD must not run them.
         if (!get) {
             connection->reply(405, QStringLiteral("Method not allowed"), keepAlive);
             return;
         }
-        if (head.path == "/login.asp")
+        if (head.path == AccountWire::loginPath)
             login(connection, head.query, keepAlive);
         else
             registerUser(connection, head.query, keepAlive);
@@ -246,15 +256,11 @@ void AccountServer::health(HttpConnection *connection, bool keepAlive) {
     ++m_inFlight;
     QPointer<HttpConnection> target(connection);
     QtConcurrent::run(&m_limits, [this] {
-        QString error;
-        UserStore *store = m_service.store(&error);
-        if (store && store->ping())
-            return QString();
-        return store ? store->lastError() : error;
-    }).then(this, [this, target, keepAlive](const QString &error) {
+        return withStore(m_service, [](UserStore &store) { return store.ping(); });
+    }).then(this, [this, target, keepAlive](const Status &answer) {
         --m_inFlight;
         if (target) {
-            if (error.isEmpty())
+            if (answer.ok())
                 target->reply(200, QStringLiteral("ok"), keepAlive && !m_stopping);
             else
                 target->reply(503, QStringLiteral("database unavailable"), keepAlive && !m_stopping);
@@ -265,15 +271,15 @@ void AccountServer::health(HttpConnection *connection, bool keepAlive) {
 
 void AccountServer::login(HttpConnection *connection, const QByteArray &query, bool keepAlive) {
     const QString address = connection->peerAddress();
-    const std::optional<QString> name =
-        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "username").value_or(QByteArray()));
-    const std::optional<QString> password =
-        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "password").value_or(QByteArray()));
+    const std::optional<QString> name = ServerProtocol::decodeValue(
+        ServerProtocol::rawQueryValue(query, AccountWire::userNameField).value_or(QByteArray()));
+    const std::optional<QString> password = ServerProtocol::decodeValue(
+        ServerProtocol::rawQueryValue(query, AccountWire::passwordField).value_or(QByteArray()));
     const std::optional<QString> stored = name ? m_service.storedName(*name) : std::nullopt;
     if (!stored || !password) {
-        qCInfo(lcServer).noquote() << address << "/login.asp"
+        qCInfo(lcServer).noquote() << address << AccountWire::loginPath
                                    << "refused: unreadable or too long name or password";
-        connection->reply(200, QStringLiteral("no"), keepAlive);
+        connection->reply(200, AccountWire::wrongCredentials, keepAlive);
         return;
     }
     ++m_inFlight;
@@ -290,12 +296,15 @@ void AccountServer::reserveSignIn(SignIn attempt) {
         return;
     }
     QtConcurrent::run(&m_limits, [this, n = attempt.countedAs, a = attempt.address, now = m_clock()] {
-        QString error;
-        UserStore *store = m_service.store(&error);
-        const Throttle::Verdict verdict = store ? store->reserveSignIn(m_policy, n, a, now) : Throttle::Verdict::Failed;
-        return std::make_pair(verdict, store ? store->lastError() : error);
-    }).then(this, [this, attempt](const std::pair<Throttle::Verdict, QString> &answer) mutable {
-        switch (answer.first) {
+        return withStore(m_service, [&](UserStore &store) { return store.reserveSignIn(m_policy, n, a, now); });
+    }).then(this, [this, attempt](const Result<Throttle::Verdict> &answer) mutable {
+        if (!answer.ok()) {
+            qCWarning(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
+                                          << "failed: database error:" << answer.error();
+            finishSignIn(attempt, AccountWire::serverError);
+            return;
+        }
+        switch (answer.value()) {
         case Throttle::Verdict::Allowed:
             checkSignIn(attempt);
             return;
@@ -312,13 +321,8 @@ void AccountServer::reserveSignIn(SignIn attempt) {
             }
             Q_FALLTHROUGH();
         case Throttle::Verdict::Throttled:
-            noteRefusal(attempt.address, QStringLiteral("too many attempts"));
-            finishSignIn(attempt, QStringLiteral("too many attempts"));
-            return;
-        case Throttle::Verdict::Failed:
-            qCWarning(lcServer).noquote()
-                << attempt.address << "/login.asp" << shown(attempt.name) << "failed: database error:" << answer.second;
-            finishSignIn(attempt, QStringLiteral("server error"));
+            noteRefusal(attempt.address, AccountWire::tooManyAttempts);
+            finishSignIn(attempt, AccountWire::tooManyAttempts);
             return;
         }
     });
@@ -328,36 +332,37 @@ void AccountServer::checkSignIn(SignIn attempt) {
     ++m_hashing;
     QtConcurrent::run(&m_pool, [this, n = attempt.name, p = attempt.password] {
         return m_service.login(n, p);
-    }).then(this, [this, attempt](AccountService::Login result) {
+    }).then(this, [this, attempt](const Result<AccountService::Login> &result) {
         --m_hashing;
         Throttle::Outcome outcome = Throttle::Outcome::Abandoned;
-        QString reply;
-        switch (result) {
-        case AccountService::Login::SignedIn:
-            outcome = Throttle::Outcome::Succeeded;
-            reply = QStringLiteral("okay");
-            qCInfo(lcServer).noquote() << attempt.address << "/login.asp" << shown(attempt.name) << "signed in";
-            break;
-        case AccountService::Login::Refused:
-            outcome = Throttle::Outcome::Failed;
-            reply = QStringLiteral("no");
-            qCInfo(lcServer).noquote() << attempt.address << "/login.asp" << shown(attempt.name)
-                                       << "refused: wrong name or password";
-            break;
-        case AccountService::Login::Failed:
+        QString reply = AccountWire::serverError;
+        if (!result.ok()) {
             ++m_databaseErrors;
-            reply = QStringLiteral("server error");
-            qCWarning(lcServer).noquote()
-                << attempt.address << "/login.asp" << shown(attempt.name) << "failed: database error";
-            break;
+            qCWarning(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
+                                          << "failed: database error:" << result.error();
+        } else {
+            switch (result.value()) {
+            case AccountService::Login::SignedIn:
+                outcome = Throttle::Outcome::Succeeded;
+                reply = AccountWire::signedIn;
+                qCInfo(lcServer).noquote()
+                    << attempt.address << AccountWire::loginPath << shown(attempt.name) << "signed in";
+                break;
+            case AccountService::Login::Refused:
+                outcome = Throttle::Outcome::Failed;
+                reply = AccountWire::wrongCredentials;
+                qCInfo(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
+                                           << "refused: wrong name or password";
+                break;
+            }
         }
         // The count is settled before the reply, so that the client's next attempt sees it.
         QtConcurrent::run(&m_limits, [this, n = attempt.countedAs, a = attempt.address, outcome, now = m_clock()] {
-            UserStore *store = m_service.store(nullptr);
-            return store && store->settleSignIn(m_policy, n, a, outcome, now);
-        }).then(this, [this, attempt, reply](bool settled) {
-            if (!settled)
-                qCWarning(lcServer).noquote() << attempt.address << "/login.asp" << shown(attempt.name)
+            return withStore(m_service,
+                             [&](UserStore &store) { return store.settleSignIn(m_policy, n, a, outcome, now); });
+        }).then(this, [this, attempt, reply](const Status &settled) {
+            if (!settled.ok())
+                qCWarning(lcServer).noquote() << attempt.address << AccountWire::loginPath << shown(attempt.name)
                                               << "could not count the attempt: database error";
             finishSignIn(attempt, reply);
             retryWaiting(attempt.address);
@@ -422,9 +427,7 @@ void AccountServer::flushRefusalLog() {
 void AccountServer::forgetOldLimits() {
     // Nobody waits for it: a failure only leaves old rows for the next minute.
     m_limits.start([this, now = m_clock()] {
-        UserStore *store = m_service.store(nullptr);
-        if (store)
-            store->forgetOldLimits(m_policy, now);
+        static_cast<void>(withStore(m_service, [&](UserStore &store) { return store.forgetOldLimits(m_policy, now); }));
     });
 }
 
@@ -433,29 +436,25 @@ void AccountServer::registerUser(HttpConnection *connection, const QByteArray &q
     ++m_inFlight;
     QPointer<HttpConnection> target(connection);
     QtConcurrent::run(&m_limits, [this, address, now = m_clock()] {
-        QString error;
-        UserStore *store = m_service.store(&error);
-        const Throttle::Verdict verdict =
-            store ? store->reserveRegistration(m_policy, address, now) : Throttle::Verdict::Failed;
-        return std::make_pair(verdict, store ? store->lastError() : error);
-    }).then(this, [this, target, address, query, keepAlive](const std::pair<Throttle::Verdict, QString> &answer) {
-        const Throttle::Verdict verdict = answer.first;
+        return withStore(m_service,
+                         [&](UserStore &store) { return store.reserveRegistration(m_policy, address, now); });
+    }).then(this, [this, target, address, query, keepAlive](const Result<Throttle::Verdict> &answer) {
         --m_inFlight;
         if (!target) {
             checkStopped();
             return;
         }
-        if (verdict == Throttle::Verdict::Allowed) {
+        if (answer.ok() && answer.value() == Throttle::Verdict::Allowed) {
             registerAllowed(target, query, keepAlive && !m_stopping);
             return;
         }
-        QString reply = QStringLiteral("server error");
-        if (verdict == Throttle::Verdict::Failed) {
+        QString reply = AccountWire::serverError;
+        if (!answer.ok()) {
             ++m_databaseErrors;
-            qCWarning(lcServer).noquote() << address << "/reg.asp"
-                                          << "failed: database error:" << answer.second;
+            qCWarning(lcServer).noquote()
+                << address << AccountWire::registerPath << "failed: database error:" << answer.error();
         } else {
-            reply = QStringLiteral("too many registrations");
+            reply = AccountWire::tooManyRegistrations;
             noteRefusal(address, reply);
         }
         target->reply(200, reply, keepAlive && !m_stopping);
@@ -465,21 +464,23 @@ void AccountServer::registerUser(HttpConnection *connection, const QByteArray &q
 
 void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray &query, bool keepAlive) {
     const QString address = connection->peerAddress();
-    const std::optional<QString> name =
-        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "username").value_or(QByteArray()));
-    const std::optional<QString> password =
-        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "password").value_or(QByteArray()));
-    const QString qq = ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, "qq").value_or(QByteArray()))
-                           .value_or(QString());
+    const std::optional<QString> name = ServerProtocol::decodeValue(
+        ServerProtocol::rawQueryValue(query, AccountWire::userNameField).value_or(QByteArray()));
+    const std::optional<QString> password = ServerProtocol::decodeValue(
+        ServerProtocol::rawQueryValue(query, AccountWire::passwordField).value_or(QByteArray()));
+    const QString qq =
+        ServerProtocol::decodeValue(ServerProtocol::rawQueryValue(query, AccountWire::qqField).value_or(QByteArray()))
+            .value_or(QString());
     if (!name || !m_service.storedName(*name)) {
-        qCInfo(lcServer).noquote() << address << "/reg.asp"
+        qCInfo(lcServer).noquote() << address << AccountWire::registerPath
                                    << "refused: unreadable, empty or too long name";
-        connection->reply(200, QStringLiteral("invalid username"), keepAlive);
+        connection->reply(200, AccountWire::badName, keepAlive);
         return;
     }
     if (!password) {
-        qCInfo(lcServer).noquote() << address << "/reg.asp" << shown(*name) << "refused: unreadable password";
-        connection->reply(200, QStringLiteral("invalid password"), keepAlive);
+        qCInfo(lcServer).noquote() << address << AccountWire::registerPath << shown(*name)
+                                   << "refused: unreadable password";
+        connection->reply(200, AccountWire::badPassword, keepAlive);
         return;
     }
     ++m_inFlight;
@@ -487,36 +488,36 @@ void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray
     ++m_hashing;
     QtConcurrent::run(&m_pool, [this, n = *name, p = *password, qq] {
         return m_service.registerUser(n, p, qq);
-    }).then(this, [this, target, address, keepAlive, n = *name](AccountService::Register result) {
+    }).then(this, [this, target, address, keepAlive, n = *name](const Result<AccountService::Register> &result) {
         --m_hashing;
         --m_inFlight;
-        QString reply;
+        QString reply = AccountWire::serverError;
         QString outcome;
-        switch (result) {
-        case AccountService::Register::Added:
-            reply = QStringLiteral("added");
-            outcome = QStringLiteral("added");
-            break;
-        case AccountService::Register::NameTaken:
-            reply = QStringLiteral("username existed");
-            outcome = QStringLiteral("refused: name taken");
-            break;
-        case AccountService::Register::BadPasswordLength:
-            reply = QStringLiteral("null password length");
-            outcome = QStringLiteral("refused: password length");
-            break;
-        case AccountService::Register::BadName:
-            reply = QStringLiteral("invalid username");
-            outcome = QStringLiteral("refused: name");
-            break;
-        case AccountService::Register::Failed:
+        if (!result.ok()) {
             ++m_databaseErrors;
-            reply = QStringLiteral("server error");
-            outcome = QStringLiteral("failed: database error");
-            break;
+            outcome = QStringLiteral("failed: database error: ") + result.error();
+        } else {
+            switch (result.value()) {
+            case AccountService::Register::Added:
+                reply = AccountWire::added;
+                outcome = QStringLiteral("added");
+                break;
+            case AccountService::Register::NameTaken:
+                reply = AccountWire::nameTaken;
+                outcome = QStringLiteral("refused: name taken");
+                break;
+            case AccountService::Register::BadPasswordLength:
+                reply = AccountWire::badPasswordLength;
+                outcome = QStringLiteral("refused: password length");
+                break;
+            case AccountService::Register::BadName:
+                reply = AccountWire::badName;
+                outcome = QStringLiteral("refused: name");
+                break;
+            }
         }
-        qCInfo(lcServer).noquote() << address << "/reg.asp" << shown(n.normalized(QString::NormalizationForm_C))
-                                   << outcome;
+        qCInfo(lcServer).noquote() << address << AccountWire::registerPath
+                                   << shown(n.normalized(QString::NormalizationForm_C)) << outcome;
         if (target)
             target->reply(200, reply, keepAlive);
         checkStopped();
@@ -524,11 +525,15 @@ void AccountServer::registerAllowed(HttpConnection *connection, const QByteArray
 }
 
 void AccountServer::countReply(const QByteArray &path, int status, const QString &text) {
-    static const QList<QByteArray> known = {
-        "/CheckConnect.html", "/Show_UsageCode.asp", "/login.asp", "/reg.asp", "/healthz", "/metrics"};
+    static const QList<QByteArray> known = {AccountWire::checkConnectPath,
+                                            AccountWire::usageCodePath,
+                                            AccountWire::loginPath,
+                                            AccountWire::registerPath,
+                                            "/healthz",
+                                            "/metrics"};
     const QString shownPath = known.contains(path) ? QString::fromLatin1(path) : QStringLiteral("other");
     // The reply word of the two account requests (a fixed set), otherwise the status.
-    const bool word = status == 200 && (path == "/login.asp" || path == "/reg.asp");
+    const bool word = status == 200 && (path == AccountWire::loginPath || path == AccountWire::registerPath);
     ++m_requests[{shownPath, word ? text : QString::number(status)}];
 }
 

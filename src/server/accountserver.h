@@ -26,9 +26,9 @@ public:
     explicit AccountServer(ServerConfig config, Throttle::Clock clock = {}, QObject *parent = nullptr);
     ~AccountServer() override;
 
-    // Opens the database, loads the certificate and starts listening. Empty text on success,
-    // otherwise what went wrong, in words for the administrator.
-    QString start();
+    // Opens the database, loads the certificate and starts listening. A failure says what went
+    // wrong, in words for the administrator.
+    Status start();
     quint16 port() const;
     // Sign-ins and registrations being checked right now.
     int requestsUnderWay() const { return m_inFlight; }
@@ -39,9 +39,6 @@ public:
     // Writes the counts of requests refused unchecked, one line per address, and starts
     // counting anew. Runs once a minute by itself.
     void flushRefusalLog();
-
-    // Replies of the protocol, as the client compares them.
-    static QString connectedReply() { return QStringLiteral("网络已连接上"); }
 
 signals:
     void stopped();
@@ -73,7 +70,7 @@ private:
     void registerAllowed(HttpConnection *connection, const QByteArray &query, bool keepAlive);
     void connectionClosed(HttpConnection *connection);
     void checkStopped();
-    QString loadTls(QTcpServer *&listener);
+    Result<std::unique_ptr<QTcpServer>> loadTls();
 
     ServerConfig m_config;
     AccountService m_service;

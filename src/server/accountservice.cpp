@@ -1,5 +1,6 @@
 #include "accountservice.h"
 
+#include "base/account/accountwire.h"
 #include "username.h"
 #include "userstore.h"
 
@@ -14,12 +15,15 @@ AccountService::AccountService(Settings settings)
     : m_settings(std::move(settings)), m_hasher(m_settings.opsLimit, m_settings.memLimit),
       m_instance(s_instances.fetchAndAddRelaxed(1)) {
     m_clock.start();
-    m_decoyHash = m_hasher.hash(QStringLiteral("decoy password"));
+    // Without it (out of memory) unknown names are refused at once, as they always are.
+    const Result<QByteArray> decoy = m_hasher.hash(QStringLiteral("decoy password"));
+    if (decoy.ok())
+        m_decoyHash = decoy.value();
 }
 
 AccountService::~AccountService() = default;
 
-UserStore *AccountService::store(QString *error) {
+Result<UserStore *> AccountService::store() {
     if (!m_stores.hasLocalData() || !m_stores.localData())
         m_stores.setLocalData(std::make_shared<Local>());
     Local &local = *m_stores.localData();
@@ -30,7 +34,7 @@ UserStore *AccountService::store(QString *error) {
         const quint64 generation = m_generation.loadAcquire();
         const bool suspect = local.generation != generation || local.store->failures() != local.failuresSeen ||
                              now - local.lastUsedMs >= 1000 || local.store->fileReplaced();
-        if (!suspect || local.store->ping()) {
+        if (!suspect || local.store->ping().ok()) {
             local.generation = generation;
             local.failuresSeen = local.store->failures();
             local.lastUsedMs = now;
@@ -40,32 +44,27 @@ UserStore *AccountService::store(QString *error) {
         m_generation.testAndSetOrdered(generation, generation + 1);
         local.store.reset();
     }
-    return reopen(local, now, error);
+    return reopen(local, now);
 }
 
-UserStore *AccountService::reopen(Local &local, qint64 now, QString *error) {
+Result<UserStore *> AccountService::reopen(Local &local, qint64 now) {
     {
         QMutexLocker lock(&m_outageLock);
-        if (now < m_retryAtMs) {
-            if (error)
-                *error = m_outage;
-            return nullptr;
-        }
+        if (now < m_retryAtMs)
+            return Failure{m_outage};
     }
     const QString name =
         QStringLiteral("pagora-server-%1-%2").arg(m_instance).arg(quintptr(QThread::currentThreadId()), 0, 16);
     auto store = std::make_shared<UserStore>(m_settings.databaseUrl, name);
-    const QString reason = store->open();
+    const Status opened = store->open();
     QMutexLocker lock(&m_outageLock);
-    if (!reason.isEmpty()) {
+    if (!opened.ok()) {
         m_backoffMs = qBound(qint64(100), m_backoffMs * 2, qint64(1000));
         m_retryAtMs = m_clock.elapsed() + m_backoffMs;
         if (m_outage.isEmpty())
-            qCWarning(lcDatabase).noquote() << "database unavailable:" << reason;
-        m_outage = reason;
-        if (error)
-            *error = reason;
-        return nullptr;
+            qCWarning(lcDatabase).noquote() << "database unavailable:" << opened.error();
+        m_outage = opened.error();
+        return Failure{opened.error()};
     }
     if (!m_outage.isEmpty())
         qCInfo(lcDatabase).noquote() << "database available again:" << store->description();
@@ -79,16 +78,11 @@ UserStore *AccountService::reopen(Local &local, qint64 now, QString *error) {
     return store.get();
 }
 
-QString AccountService::openHere() {
-    QString error;
-    store(&error);
-    return error;
-}
-
-QString AccountService::lastError() const {
-    return m_stores.hasLocalData() && m_stores.localData() && m_stores.localData()->store
-               ? m_stores.localData()->store->lastError()
-               : QString();
+Status AccountService::openHere() {
+    const Result<UserStore *> opened = store();
+    if (!opened.ok())
+        return Failure{opened.error()};
+    return {};
 }
 
 std::optional<QString> AccountService::storedName(const QString &typed) const {
@@ -98,30 +92,27 @@ std::optional<QString> AccountService::storedName(const QString &typed) const {
     return name;
 }
 
-bool AccountService::registrationPasswordAccepted(const QString &password) {
-    return password.size() >= 6 && password.size() <= 20;
-}
-
-AccountService::Login AccountService::login(const QString &typedName, const QString &typedPassword) {
+Result<AccountService::Login> AccountService::login(const QString &typedName, const QString &typedPassword) {
     const std::optional<QString> name = storedName(typedName);
     if (!name || typedPassword.isEmpty() || typedPassword.size() > m_settings.maxPasswordLength)
         return Login::Refused;
     const QString password = typedPassword.normalized(QString::NormalizationForm_C);
-    UserStore *users = store(nullptr);
-    if (!users)
-        return Login::Failed;
-    bool failed = false;
+    const Result<UserStore *> opened = store();
+    if (!opened.ok())
+        return Failure{opened.error()};
+    UserStore *users = opened.value();
     QString account = *name;
-    std::optional<QByteArray> hash = users->passwordHash(account, &failed);
+    Result<std::optional<QByteArray>> found = users->passwordHash(account);
     // A name registered in full-width letters is stored in ordinary ones: typed the same way
     // again, it finds its account.
-    const std::optional<QString> prepared = hash || failed ? std::nullopt : Username::prepare(typedName);
+    const std::optional<QString> prepared = !found.ok() || found.value() ? std::nullopt : Username::prepare(typedName);
     if (prepared && *prepared != account) {
         account = *prepared;
-        hash = users->passwordHash(account, &failed);
+        found = users->passwordHash(account);
     }
-    if (failed)
-        return Login::Failed;
+    if (!found.ok())
+        return Failure{found.error()};
+    const std::optional<QByteArray> &hash = found.value();
     if (!hash) {
         m_hasher.verify(m_decoyHash, password);
         return Login::Refused;
@@ -129,45 +120,41 @@ AccountService::Login AccountService::login(const QString &typedName, const QStr
     if (!m_hasher.verify(*hash, password))
         return Login::Refused;
     if (m_hasher.needsRehash(*hash)) {
-        const QByteArray fresh = m_hasher.hash(password);
+        const Result<QByteArray> fresh = m_hasher.hash(password);
         // A failed rehash leaves the old, still valid hash: the sign-in stands.
-        if (!fresh.isEmpty())
-            users->setPasswordHash(account, fresh);
+        if (fresh.ok())
+            static_cast<void>(users->setPasswordHash(account, fresh.value()));
     }
     return Login::SignedIn;
 }
 
-AccountService::Register AccountService::registerUser(const QString &typedName, const QString &typedPassword,
-                                                      const QString &qq) {
+Result<AccountService::Register> AccountService::registerUser(const QString &typedName, const QString &typedPassword,
+                                                              const QString &qq) {
     const std::optional<QString> name = Username::prepare(typedName);
     if (!name || name->size() > m_settings.maxNameLength)
         return Register::BadName;
-    if (!registrationPasswordAccepted(typedPassword))
+    if (!AccountWire::passwordLengthAccepted(typedPassword))
         return Register::BadPasswordLength;
-    UserStore *users = store(nullptr);
-    if (!users)
-        return Register::Failed;
+    const Result<UserStore *> opened = store();
+    if (!opened.ok())
+        return Failure{opened.error()};
+    UserStore *users = opened.value();
     const QString key = Username::key(*name);
-    bool failed = false;
-    if (users->passwordHash(*name, &failed))
+    const Result<std::optional<QByteArray>> byName = users->passwordHash(*name);
+    if (!byName.ok())
+        return Failure{byName.error()};
+    if (byName.value())
         return Register::NameTaken;
-    if (failed)
-        return Register::Failed;
-    const std::optional<bool> keyTaken = users->keyTaken(key);
-    if (!keyTaken)
-        return Register::Failed;
-    if (*keyTaken)
+    const Result<bool> keyTaken = users->keyTaken(key);
+    if (!keyTaken.ok())
+        return Failure{keyTaken.error()};
+    if (keyTaken.value())
         return Register::NameTaken;
-    const QByteArray hash = m_hasher.hash(typedPassword.normalized(QString::NormalizationForm_C));
-    if (hash.isEmpty())
-        return Register::Failed;
-    switch (users->insert(*name, key, hash, qq.left(32))) {
-    case UserStore::Insert::Added:
-        return Register::Added;
-    case UserStore::Insert::Existed:
-        return Register::NameTaken;
-    case UserStore::Insert::Failed:
-        break;
-    }
-    return Register::Failed;
+    const Result<QByteArray> hash = m_hasher.hash(typedPassword.normalized(QString::NormalizationForm_C));
+    if (!hash.ok())
+        return Failure{hash.error()};
+    const Result<UserStore::Insert> inserted = users->insert(*name, key, hash.value(), qq.left(32));
+    if (!inserted.ok())
+        return Failure{inserted.error()};
+    return inserted.value() == UserStore::Insert::Added ? Register::Added : Register::NameTaken;
 }

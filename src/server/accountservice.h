@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/app/result.h"
 #include "passwordhasher.h"
 
 #include <QAtomicInteger>
@@ -22,33 +23,31 @@ public:
         quint64 opsLimit = PasswordHasher::defaultOpsLimit();
         quint64 memLimit = PasswordHasher::defaultMemLimit();
         int maxNameLength = 64;      // UTF-16 code units, after normalisation
-        int maxPasswordLength = 128; // for sign-in; registration keeps the client's 6 to 20
+        int maxPasswordLength = 128; // for sign-in; registration keeps the editor's rule (AccountWire)
     };
 
-    enum class Login { SignedIn, Refused, Failed };
-    enum class Register { Added, NameTaken, BadPasswordLength, BadName, Failed };
+    // A failure: the database could not be asked, or the hash could not be made.
+    enum class Login { SignedIn, Refused };
+    enum class Register { Added, NameTaken, BadPasswordLength, BadName };
 
     explicit AccountService(Settings settings);
     ~AccountService();
 
     // Opens the calling thread's connection (creating and migrating the database): the
-    // start-up check. Empty text on success, otherwise the reason.
-    QString openHere();
+    // start-up check.
+    Status openHere();
 
-    Login login(const QString &name, const QString &password);
-    Register registerUser(const QString &name, const QString &password, const QString &qq);
+    Result<Login> login(const QString &name, const QString &password);
+    Result<Register> registerUser(const QString &name, const QString &password, const QString &qq);
 
     // The name as it is stored (NFC), or nullopt when it is empty or too long.
     std::optional<QString> storedName(const QString &typed) const;
-    static bool registrationPasswordAccepted(const QString &password);
 
-    QString lastError() const;
-
-    // The calling thread's connection, opened on first use; nullptr (and the reason) when the
-    // database cannot be opened now. A connection that failed, or idled, is checked first and
-    // opened afresh when it no longer answers; while the database stays away, new attempts
-    // wait for a short back-off (at most a second) and fail at once in the meantime.
-    UserStore *store(QString *error);
+    // The calling thread's connection, opened on first use; a failure when the database
+    // cannot be opened now. A connection that failed, or idled, is checked first and opened
+    // afresh when it no longer answers; while the database stays away, new attempts wait for
+    // a short back-off (at most a second) and fail at once in the meantime.
+    Result<UserStore *> store();
 
 private:
     struct Local {
@@ -57,7 +56,7 @@ private:
         quint64 failuresSeen = 0; // store->failures() then
         qint64 lastUsedMs = 0;
     };
-    UserStore *reopen(Local &local, qint64 now, QString *error);
+    Result<UserStore *> reopen(Local &local, qint64 now);
 
     Settings m_settings;
     PasswordHasher m_hasher;

@@ -1,5 +1,6 @@
 #include "admincommands.h"
 
+#include "base/account/accountwire.h"
 #include "passwordhasher.h"
 #include "serverconfig.h"
 #include "username.h"
@@ -63,43 +64,55 @@ int runUserCommand(const QStringList &arguments) {
         return fail(QStringLiteral("unknown user command \"%1\"").arg(command));
     }
     ServerConfig config;
-    const QString error = config.parse(rest);
-    if (!error.isEmpty())
-        return fail(error);
+    const Status parsed = config.parse(rest);
+    if (!parsed.ok())
+        return fail(parsed.error());
     UserStore store(config.account.databaseUrl, QStringLiteral("pagora-admin"));
-    const QString openError = store.open();
-    if (!openError.isEmpty())
-        return fail(openError);
+    const Status opened = store.open();
+    if (!opened.ok())
+        return fail(opened.error());
+    const QString noSuchUser = QStringLiteral("no user \"%1\"").arg(name);
 
     QTextStream out(stdout);
     out.setEncoding(QStringConverter::Utf8);
     if (command == QLatin1String("list")) {
-        const std::optional<QStringList> names = store.names();
-        if (!names)
-            return fail(store.lastError());
+        const Result<QStringList> names = store.names();
+        if (!names.ok())
+            return fail(names.error());
         // Escaped, so that no name can move the cursor, reverse the line or hide characters.
-        for (const QString &n : *names)
+        for (const QString &n : names.value())
             out << Username::escaped(n) << '\n';
         return 0;
     }
     if (command == QLatin1String("delete")) {
-        if (!store.remove(name))
-            return fail(store.lastError().isEmpty() ? QStringLiteral("no user \"%1\"").arg(name) : store.lastError());
+        const Result<bool> removed = store.remove(name);
+        if (!removed.ok())
+            return fail(removed.error());
+        if (!removed.value())
+            return fail(noSuchUser);
         out << "deleted " << Username::escaped(name) << '\n';
         return 0;
     }
-    if (!store.passwordHash(name))
-        return fail(store.lastError().isEmpty() ? QStringLiteral("no user \"%1\"").arg(name) : store.lastError());
+    const Result<std::optional<QByteArray>> existing = store.passwordHash(name);
+    if (!existing.ok())
+        return fail(existing.error());
+    if (!existing.value())
+        return fail(noSuchUser);
     const QString password = readPassword(QStringLiteral("New password for %1: ").arg(name));
     // The same rule as the editor's registration, so that the user could have chosen it.
-    if (password.size() < 6 || password.size() > 20)
-        return fail(QStringLiteral("the password must have 6 to 20 characters"));
-    const QByteArray hash = PasswordHasher(config.account.opsLimit, config.account.memLimit)
-                                .hash(password.normalized(QString::NormalizationForm_C));
-    if (hash.isEmpty())
-        return fail(QStringLiteral("could not hash the password (out of memory?)"));
-    if (!store.setPasswordHash(name, hash))
-        return fail(store.lastError());
+    if (!AccountWire::passwordLengthAccepted(password))
+        return fail(QStringLiteral("the password must have %1 to %2 characters")
+                        .arg(AccountWire::minPasswordLength)
+                        .arg(AccountWire::maxPasswordLength));
+    const Result<QByteArray> hash = PasswordHasher(config.account.opsLimit, config.account.memLimit)
+                                        .hash(password.normalized(QString::NormalizationForm_C));
+    if (!hash.ok())
+        return fail(hash.error());
+    const Result<bool> changed = store.setPasswordHash(name, hash.value());
+    if (!changed.ok())
+        return fail(changed.error());
+    if (!changed.value()) // deleted meanwhile
+        return fail(noSuchUser);
     out << "password changed for " << Username::escaped(name) << '\n';
     return 0;
 }
@@ -117,18 +130,21 @@ int runBackupCommand(const QStringList &arguments) {
         return fail(QStringLiteral("backup needs the file to write"));
     }
     ServerConfig config;
-    const QString error = config.parse(rest);
-    if (!error.isEmpty())
-        return fail(error);
+    const Status parsed = config.parse(rest);
+    if (!parsed.ok())
+        return fail(parsed.error());
     UserStore store(config.account.databaseUrl, QStringLiteral("pagora-backup"));
-    if (UserStore::parseLocation(config.account.databaseUrl).driver != QLatin1String("QSQLITE"))
+    const Result<UserStore::Location> location = UserStore::parseLocation(config.account.databaseUrl);
+    if (!location.ok())
+        return fail(location.error());
+    if (location.value().driver != QLatin1String("QSQLITE"))
         return fail(QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump"));
-    const QString openError = store.open();
-    if (!openError.isEmpty())
-        return fail(openError);
-    const QString backupError = store.backupTo(destination);
-    if (!backupError.isEmpty())
-        return fail(backupError);
+    const Status opened = store.open();
+    if (!opened.ok())
+        return fail(opened.error());
+    const Status copied = store.backupTo(destination);
+    if (!copied.ok())
+        return fail(copied.error());
     QTextStream(stdout) << "copied to " << destination << '\n';
     return 0;
 }

@@ -36,9 +36,9 @@ int main(int argc, char *argv[]) {
         return runBackupCommand(arguments.mid(1));
 
     ServerConfig config;
-    const QString error = config.parse(arguments);
-    if (!error.isEmpty()) {
-        fprintf(stderr, "pagora-server: %s\n\n%s", qPrintable(error), qPrintable(ServerConfig::usageText()));
+    const Status parsed = config.parse(arguments);
+    if (!parsed.ok()) {
+        fprintf(stderr, "pagora-server: %s\n\n%s", qPrintable(parsed.error()), qPrintable(ServerConfig::usageText()));
         return 2;
     }
 
@@ -57,9 +57,9 @@ int main(int argc, char *argv[]) {
     signal(SIGPIPE, SIG_IGN);
 
     AccountServer server(config);
-    const QString startError = server.start();
-    if (!startError.isEmpty()) {
-        fprintf(stderr, "pagora-server: %s\n", qPrintable(startError));
+    const Status started = server.start();
+    if (!started.ok()) {
+        fprintf(stderr, "pagora-server: %s\n", qPrintable(started.error()));
         return 1;
     }
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);

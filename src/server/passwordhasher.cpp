@@ -31,13 +31,13 @@ PasswordHasher::PasswordHasher(quint64 opsLimit, quint64 memLimit) : m_opsLimit(
     initialised();
 }
 
-QByteArray PasswordHasher::hash(const QString &password) const {
+Result<QByteArray> PasswordHasher::hash(const QString &password) const {
     if (!initialised())
-        return {};
+        return Failure{QStringLiteral("libsodium could not be initialised")};
     const QByteArray bytes = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), m_opsLimit, size_t(m_memLimit)) != 0)
-        return {};
+        return Failure{QStringLiteral("could not hash the password (out of memory?)")};
     return QByteArray(out);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,8 +18,8 @@ public:
 
     PasswordHasher(quint64 opsLimit = defaultOpsLimit(), quint64 memLimit = defaultMemLimit());
 
-    // Empty when the hash could not be made (out of memory).
-    QByteArray hash(const QString &password) const;
+    // Fails when the hash could not be made (out of memory).
+    Result<QByteArray> hash(const QString &password) const;
     // Constant-time check by the library.
     bool verify(const QByteArray &storedHash, const QString &password) const;
     // True when the stored hash was made with another cost than the configured one.

@@ -8,40 +8,37 @@
 
 namespace {
 
-QString parseListen(const QString &value, QHostAddress &address, quint16 &port) {
+Status parseListen(const QString &value, QHostAddress &address, quint16 &port) {
     const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)
-        return QStringLiteral("--listen wants HOST:PORT, got \"%1\"").arg(value);
+        return Failure{QStringLiteral("--listen wants HOST:PORT, got \"%1\"").arg(value)};
     QString host = value.left(colon);
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint number = value.mid(colon + 1).toUInt(&ok);
     if (!ok || number > 65535)
-        return QStringLiteral("--listen: \"%1\" is not a port number").arg(value.mid(colon + 1));
+        return Failure{QStringLiteral("--listen: \"%1\" is not a port number").arg(value.mid(colon + 1))};
     QHostAddress parsed;
     if (host == QLatin1String("localhost"))
         parsed = QHostAddress(QHostAddress::LocalHost);
     else if (host == QLatin1String("*"))
         parsed = QHostAddress(QHostAddress::Any);
     else if (!parsed.setAddress(host))
-        return QStringLiteral("--listen: \"%1\" is not an IP address").arg(host);
+        return Failure{QStringLiteral("--listen: \"%1\" is not an IP address").arg(host)};
     address = parsed;
     port = quint16(number);
-    return QString();
+    return {};
 }
 
-template <typename T> QString parseNumber(const QString &key, const QString &value, T &out, qint64 min, qint64 max) {
+template <typename T> Status parseNumber(const QString &key, const QString &value, T &out, qint64 min, qint64 max) {
     bool ok = false;
     const qint64 n = value.toLongLong(&ok);
     if (!ok || n < min || n > max)
-        return QStringLiteral("%1 wants a whole number from %2 to %3, got \"%4\"")
-            .arg(key)
-            .arg(min)
-            .arg(max)
-            .arg(value);
+        return Failure{
+            QStringLiteral("%1 wants a whole number from %2 to %3, got \"%4\"").arg(key).arg(min).arg(max).arg(value)};
     out = T(n);
-    return QString();
+    return {};
 }
 
 const QStringList valueKeys = {
@@ -54,40 +51,43 @@ const QStringList valueKeys = {
 
 } // namespace
 
-QString ServerConfig::set(const QString &key, const QString &value) {
+Status ServerConfig::set(const QString &key, const QString &value) {
     if (key == QLatin1String("listen"))
         return parseListen(value, address, port);
     if (key == QLatin1String("database")) {
         account.databaseUrl = value;
-        return QString();
+        return {};
     }
     if (key == QLatin1String("tls-cert")) {
         tlsCert = value;
-        return QString();
+        return {};
     }
     if (key == QLatin1String("tls-key")) {
         tlsKey = value;
-        return QString();
+        return {};
     }
     if (key == QLatin1String("usage")) {
         // The editor takes some usage texts for a server it cannot reach; an empty reply too.
         if (value.isEmpty())
-            return QStringLiteral("--usage cannot be empty: the editor reads an empty reply as an unreachable server");
+            return Failure{
+                QStringLiteral("--usage cannot be empty: the editor reads an empty reply as an unreachable server")};
         if (!AccountProtocol::reachable(AccountProtocol::connectedReply, value))
-            return QStringLiteral("--usage cannot be \"%1\": the editor reads that reply as an unreachable server")
-                .arg(value);
+            return Failure{
+                QStringLiteral("--usage cannot be \"%1\": the editor reads that reply as an unreachable server")
+                    .arg(value)};
         usage = value;
-        return QString();
+        return {};
     }
     if (key == QLatin1String("argon2-ops"))
         return parseNumber(key, value, account.opsLimit, qint64(PasswordHasher::minimumOpsLimit()), 1000);
     if (key == QLatin1String("argon2-mem")) // KiB, as people read it
     {
         qint64 kib = 0;
-        const QString error =
+        Status parsed =
             parseNumber(key, value, kib, qint64(PasswordHasher::minimumMemLimit() / 1024), qint64(4) * 1024 * 1024);
-        account.memLimit = quint64(kib) * 1024;
-        return error;
+        if (parsed.ok())
+            account.memLimit = quint64(kib) * 1024;
+        return parsed;
     }
     if (key == QLatin1String("max-name-length"))
         return parseNumber(key, value, account.maxNameLength, 1, 1024);
@@ -103,21 +103,21 @@ QString ServerConfig::set(const QString &key, const QString &value) {
         return parseNumber(key, value, maxConnectionsPerAddress, 1, 1000000);
     if (key == QLatin1String("metrics")) {
         if (value != QLatin1String("yes") && value != QLatin1String("no"))
-            return QStringLiteral("metrics wants yes or no, got \"%1\"").arg(value);
+            return Failure{QStringLiteral("metrics wants yes or no, got \"%1\"").arg(value)};
         metrics = value == QLatin1String("yes");
-        return QString();
+        return {};
     }
     if (key == QLatin1String("threads"))
         return parseNumber(key, value, threads, 0, 1024);
     if (key == QLatin1String("max-head-bytes"))
         return parseNumber(key, value, limits.maxHeadBytes, 512, 1024 * 1024);
-    return QStringLiteral("unknown setting \"%1\"").arg(key);
+    return Failure{QStringLiteral("unknown setting \"%1\"").arg(key)};
 }
 
-QString ServerConfig::readFile(const QString &path) {
+Status ServerConfig::readFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the configuration file %1: %2").arg(path, file.errorString());
+        return Failure{QStringLiteral("cannot read the configuration file %1: %2").arg(path, file.errorString())};
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QByteArray bytes = file.readAll();
     QString text = utf8.decode(bytes);
@@ -131,29 +131,29 @@ QString ServerConfig::readFile(const QString &path) {
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return QStringLiteral("%1:%2: expected key = value").arg(path).arg(number);
-        const QString error = set(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-        if (!error.isEmpty())
-            return QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(error);
+            return Failure{QStringLiteral("%1:%2: expected key = value").arg(path).arg(number)};
+        const Status applied = set(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        if (!applied.ok())
+            return Failure{QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(applied.error())};
     }
-    return QString();
+    return {};
 }
 
-QString ServerConfig::parse(const QStringList &arguments) {
+Status ServerConfig::parse(const QStringList &arguments) {
     // The file first, so that the command line can override it.
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--config")) {
             if (i + 1 >= arguments.size())
-                return QStringLiteral("--config needs a file");
-            const QString error = readFile(arguments[i + 1]);
-            if (!error.isEmpty())
-                return error;
+                return Failure{QStringLiteral("--config needs a file")};
+            Status read = readFile(arguments[i + 1]);
+            if (!read.ok())
+                return read;
         }
     }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
         if (!arg.startsWith(QLatin1String("--")))
-            return QStringLiteral("unexpected argument \"%1\"").arg(arg);
+            return Failure{QStringLiteral("unexpected argument \"%1\"").arg(arg)};
         QString key = arg.mid(2);
         QString value;
         const qsizetype eq = key.indexOf(QLatin1Char('='));
@@ -164,22 +164,22 @@ QString ServerConfig::parse(const QStringList &arguments) {
             value = QStringLiteral("yes"); // a switch on the command line
         } else {
             if (key != QLatin1String("config") && !valueKeys.contains(key))
-                return QStringLiteral("unknown option --%1").arg(key);
+                return Failure{QStringLiteral("unknown option --%1").arg(key)};
             if (i + 1 >= arguments.size())
-                return QStringLiteral("--%1 needs a value").arg(key);
+                return Failure{QStringLiteral("--%1 needs a value").arg(key)};
             value = arguments[++i];
         }
         if (key == QLatin1String("config"))
             continue;
-        const QString error = set(key, value);
-        if (!error.isEmpty())
-            return error;
+        Status applied = set(key, value);
+        if (!applied.ok())
+            return applied;
     }
     if (account.databaseUrl.isEmpty())
-        return QStringLiteral("no database: give --database sqlite:PATH or --database postgresql://...");
+        return Failure{QStringLiteral("no database: give --database sqlite:PATH or --database postgresql://...")};
     if (tlsCert.isEmpty() != tlsKey.isEmpty())
-        return QStringLiteral("TLS needs both --tls-cert and --tls-key");
-    return QString();
+        return Failure{QStringLiteral("TLS needs both --tls-cert and --tls-key")};
+    return {};
 }
 
 QString ServerConfig::usageText() {

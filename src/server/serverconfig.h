@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountservice.h"
+#include "base/app/result.h"
 #include "serverprotocol.h"
 
 #include <QHostAddress>
@@ -26,11 +27,11 @@ struct ServerConfig {
     bool metrics = false;              // serve /metrics (Prometheus text) on the listen address
 
     // The command line without the program name: [--config FILE] [--listen HOST:PORT] ...
-    // Options given on the command line win over the file. Empty text on success.
-    QString parse(const QStringList &arguments);
-    // Applies one setting; empty text on success.
-    QString set(const QString &key, const QString &value);
-    QString readFile(const QString &path);
+    // Options given on the command line win over the file. The failure says what to mend.
+    Status parse(const QStringList &arguments);
+    // Applies one setting.
+    Status set(const QString &key, const QString &value);
+    Status readFile(const QString &path);
 
     static QString usageText();
 };

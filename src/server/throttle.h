@@ -33,7 +33,6 @@ enum class Verdict {
     Allowed,   // go ahead (the attempt now counts as in flight)
     Wait,      // only attempts still in flight stand in the way: ask again once they end
     Throttled, // refused unchecked
-    Failed,    // the database could not be asked
 };
 
 // How an attempt in flight ended. Abandoned: it was never checked (the database failed), so it

@@ -17,22 +17,21 @@
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcStore, "pagora.server", QtInfoMsg)
+#include <tuple>
 
-UserStore::Location UserStore::parseLocation(const QString &url) {
+Result<UserStore::Location> UserStore::parseLocation(const QString &url) {
     Location location;
     if (url.startsWith(QLatin1String("sqlite:"))) {
         location.driver = QStringLiteral("QSQLITE");
         location.path = url.mid(7);
         if (location.path.isEmpty())
-            location.error = QStringLiteral("sqlite: needs a file path");
+            return Failure{QStringLiteral("sqlite: needs a file path")};
         return location;
     }
     if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
         const QUrl parsed(url, QUrl::StrictMode);
-        if (!parsed.isValid()) {
-            location.error = QStringLiteral("not a valid PostgreSQL URL");
-            return location;
-        }
+        if (!parsed.isValid())
+            return Failure{QStringLiteral("not a valid PostgreSQL URL")};
         location.driver = QStringLiteral("QPSQL");
         location.host = parsed.host();
         location.port = parsed.port(-1);
@@ -43,11 +42,10 @@ UserStore::Location UserStore::parseLocation(const QString &url) {
         if (query.hasQueryItem(QStringLiteral("host")))
             location.host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
         if (location.database.isEmpty())
-            location.error = QStringLiteral("the PostgreSQL URL names no database");
+            return Failure{QStringLiteral("the PostgreSQL URL names no database")};
         return location;
     }
-    location.error = QStringLiteral("unknown database kind (use sqlite:PATH or postgresql://...)");
-    return location;
+    return Failure{QStringLiteral("unknown database kind (use sqlite:PATH or postgresql://...)")};
 }
 
 namespace {
@@ -91,51 +89,52 @@ UserStore::~UserStore() {
 }
 
 QString UserStore::description() const {
-    if (m_location.driver == QLatin1String("QSQLITE"))
-        return QStringLiteral("SQLite database %1").arg(m_location.path);
-    return QStringLiteral("PostgreSQL database %1 on %2").arg(m_location.database, m_location.host);
+    if (!m_location.ok())
+        return QStringLiteral("the database");
+    if (location().driver == QLatin1String("QSQLITE"))
+        return QStringLiteral("SQLite database %1").arg(location().path);
+    return QStringLiteral("PostgreSQL database %1 on %2").arg(location().database, location().host);
 }
 
-QString UserStore::failure(const QString &what, const QString &detail) {
+Failure UserStore::failure(const QString &what, const QString &detail) {
     ++m_failures;
-    m_lastError = QStringLiteral("%1: %2: %3").arg(description(), what, detail.simplified());
-    return m_lastError;
+    return Failure{QStringLiteral("%1: %2: %3").arg(description(), what, detail.simplified())};
 }
 
-QString UserStore::open() {
-    if (!m_location.error.isEmpty())
-        return m_lastError = m_location.error;
-    if (!QSqlDatabase::isDriverAvailable(m_location.driver))
-        return m_lastError = QStringLiteral("the Qt SQL driver %1 is not installed").arg(m_location.driver);
+Status UserStore::open() {
+    if (!m_location.ok())
+        return Failure{m_location.error()};
+    if (!QSqlDatabase::isDriverAvailable(location().driver))
+        return Failure{QStringLiteral("the Qt SQL driver %1 is not installed").arg(location().driver)};
     // Connections to an SQLite file open one at a time, so that a file replaced under the
     // server is dealt with once (see claimFile).
     std::unique_lock<QMutex> fileLock;
-    if (m_location.driver == QLatin1String("QSQLITE")) {
+    if (location().driver == QLatin1String("QSQLITE")) {
         fileLock = lockOpenedFiles();
-        const QString refusal = claimFile();
-        if (!refusal.isEmpty())
-            return refusal;
+        Status claimed = claimFile();
+        if (!claimed.ok())
+            return claimed;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(m_location.driver, m_connectionName);
-    if (m_location.driver == QLatin1String("QSQLITE")) {
-        const QFileInfo info(m_location.path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(location().driver, m_connectionName);
+    if (location().driver == QLatin1String("QSQLITE")) {
+        const QFileInfo info(location().path);
         if (info.exists() && !info.isFile())
             return failure(QStringLiteral("cannot open"), QStringLiteral("not a file"));
-        db.setDatabaseName(m_location.path);
+        db.setDatabaseName(location().path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
-        db.setHostName(m_location.host);
-        if (m_location.port > 0)
-            db.setPort(m_location.port);
-        db.setUserName(m_location.user);
-        db.setPassword(m_location.password);
-        db.setDatabaseName(m_location.database);
+        db.setHostName(location().host);
+        if (location().port > 0)
+            db.setPort(location().port);
+        db.setUserName(location().user);
+        db.setPassword(location().password);
+        db.setDatabaseName(location().database);
         // Short: while the database is away, requests are answered "server error" quickly.
         db.setConnectOptions(QStringLiteral("connect_timeout=3"));
     }
     if (!db.open())
         return failure(QStringLiteral("cannot open"), db.lastError().text());
-    if (m_location.driver == QLatin1String("QSQLITE")) {
+    if (location().driver == QLatin1String("QSQLITE")) {
         QSqlQuery pragma(db);
         // WAL lets the worker threads read while one of them writes; FULL keeps every answered
         // registration on disk even if the machine loses power right after.
@@ -147,14 +146,14 @@ QString UserStore::open() {
     return migrate();
 }
 
-QString UserStore::migrate() {
+Status UserStore::migrate() {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    const bool postgres = m_location.driver == QLatin1String("QPSQL");
+    const bool postgres = location().driver == QLatin1String("QPSQL");
     if (!db.transaction())
         return failure(QStringLiteral("cannot start a transaction"), db.lastError().text());
     QSqlQuery q(db);
     auto fail = [&](const QString &what) {
-        const QString reason = failure(what, q.lastError().text());
+        Failure reason = failure(what, q.lastError().text());
         db.rollback();
         return reason;
     };
@@ -198,10 +197,12 @@ QString UserStore::migrate() {
             if (!q.exec(statement))
                 return fail(QStringLiteral("cannot upgrade the schema to version %1").arg(step + 1));
         }
-        if (step + 1 == 3 && !fillNameKeys()) {
-            const QString reason = m_lastError;
-            db.rollback();
-            return reason;
+        if (step + 1 == 3) {
+            Status filled = fillNameKeys();
+            if (!filled.ok()) {
+                db.rollback();
+                return filled;
+            }
         }
     }
     if (version < schemaVersion) {
@@ -212,15 +213,14 @@ QString UserStore::migrate() {
     }
     if (!db.commit())
         return failure(QStringLiteral("cannot commit the schema"), db.lastError().text());
-    m_lastError.clear();
-    return QString();
+    return {};
 }
 
-QString UserStore::backupTo(const QString &destination) {
-    if (m_location.driver != QLatin1String("QSQLITE"))
-        return QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump");
+Status UserStore::backupTo(const QString &destination) {
+    if (location().driver != QLatin1String("QSQLITE"))
+        return Failure{QStringLiteral("backup copies SQLite databases; for PostgreSQL use pg_dump")};
     if (QFileInfo::exists(destination))
-        return QStringLiteral("%1 exists already").arg(destination);
+        return Failure{QStringLiteral("%1 exists already").arg(destination)};
     const QString partial = destination + QStringLiteral(".part");
     QFile::remove(partial);
     // VACUUM INTO reads one snapshot of the database, WAL included, while others go on writing.
@@ -233,9 +233,9 @@ QString UserStore::backupTo(const QString &destination) {
     }
     if (!QFile::rename(partial, destination)) {
         QFile::remove(partial);
-        return QStringLiteral("cannot rename %1 to %2").arg(partial, destination);
+        return Failure{QStringLiteral("cannot rename %1 to %2").arg(partial, destination)};
     }
-    return QString();
+    return {};
 }
 
 // A file put in place of the one the server has open (a backup restored, say) leaves that file's
@@ -244,27 +244,27 @@ QString UserStore::backupTo(const QString &destination) {
 // removes them. (The old connections, once closed, leave the path alone: SQLite checkpoints
 // and deletes the journal only of a file that was not moved.) A file that is just gone is not
 // created afresh: the accounts would silently be empty.
-QString UserStore::claimFile() {
-    const auto known = openedFiles.constFind(registryKey(m_location.path));
+Status UserStore::claimFile() {
+    const auto known = openedFiles.constFind(registryKey(location().path));
     if (known == openedFiles.cend())
-        return QString(); // first opened here: its journal is its own (it may hold the last writes)
+        return {}; // first opened here: its journal is its own (it may hold the last writes)
     FileId onDisk;
-    if (!identify(m_location.path, &onDisk))
+    if (!identify(location().path, &onDisk))
         return failure(QStringLiteral("cannot open"),
                        QStringLiteral("the file was removed while the server ran; put a database file back there"));
     if (onDisk != *known) {
         qCWarning(lcStore).noquote() << description() << "was replaced while the server ran: using the new file";
-        QFile::remove(m_location.path + QStringLiteral("-wal"));
-        QFile::remove(m_location.path + QStringLiteral("-shm"));
+        QFile::remove(location().path + QStringLiteral("-wal"));
+        QFile::remove(location().path + QStringLiteral("-shm"));
     }
-    return QString();
+    return {};
 }
 
 void UserStore::rememberFile() {
     FileId opened;
-    if (!identify(m_location.path, &opened))
+    if (!identify(location().path, &opened))
         return;
-    openedFiles.insert(registryKey(m_location.path), opened);
+    openedFiles.insert(registryKey(location().path), opened);
     m_fileDevice = opened.device;
     m_fileInode = opened.inode;
     m_fileHeld = true;
@@ -274,29 +274,23 @@ bool UserStore::fileReplaced() const {
     if (!m_fileHeld)
         return false;
     FileId onDisk;
-    return !identify(m_location.path, &onDisk) || onDisk != FileId{m_fileDevice, m_fileInode};
+    return !identify(location().path, &onDisk) || onDisk != FileId{m_fileDevice, m_fileInode};
 }
 
-bool UserStore::ping() {
-    if (fileReplaced()) {
-        failure(QStringLiteral("cannot use"), QStringLiteral("the file was replaced or removed"));
-        return false;
-    }
+Status UserStore::ping() {
+    if (fileReplaced())
+        return failure(QStringLiteral("cannot use"), QStringLiteral("the file was replaced or removed"));
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    if (!q.exec(QStringLiteral("SELECT 1")) || !q.next()) {
-        failure(QStringLiteral("does not answer"), q.lastError().text());
-        return false;
-    }
-    return true;
+    if (!q.exec(QStringLiteral("SELECT 1")) || !q.next())
+        return failure(QStringLiteral("does not answer"), q.lastError().text());
+    return {};
 }
 
-bool UserStore::fillNameKeys() {
+Status UserStore::fillNameKeys() {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT name FROM users ORDER BY created_at, name"))) {
-        failure(QStringLiteral("cannot upgrade the schema to version 3"), q.lastError().text());
-        return false;
-    }
+    if (!q.exec(QStringLiteral("SELECT name FROM users ORDER BY created_at, name")))
+        return failure(QStringLiteral("cannot upgrade the schema to version 3"), q.lastError().text());
     QStringList names;
     while (q.next())
         names.append(q.value(0).toString());
@@ -310,44 +304,34 @@ bool UserStore::fillNameKeys() {
         taken.insert(key);
         update.addBindValue(key);
         update.addBindValue(name);
-        if (!update.exec()) {
-            failure(QStringLiteral("cannot upgrade the schema to version 3"), update.lastError().text());
-            return false;
-        }
+        if (!update.exec())
+            return failure(QStringLiteral("cannot upgrade the schema to version 3"), update.lastError().text());
     }
-    return true;
+    return {};
 }
 
-std::optional<bool> UserStore::keyTaken(const QString &key) {
+Result<bool> UserStore::keyTaken(const QString &key) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("SELECT 1 FROM users WHERE name_key = ?"));
     q.addBindValue(key);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot read a user"), q.lastError().text());
-        return std::nullopt;
-    }
+    if (!q.exec())
+        return failure(QStringLiteral("cannot read a user"), q.lastError().text());
     return q.next();
 }
 
-std::optional<QByteArray> UserStore::passwordHash(const QString &name, bool *failed) {
-    if (failed)
-        *failed = false;
+Result<std::optional<QByteArray>> UserStore::passwordHash(const QString &name) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("SELECT password_hash FROM users WHERE name = ?"));
     q.addBindValue(name);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot read a user"), q.lastError().text());
-        if (failed)
-            *failed = true;
-        return std::nullopt;
-    }
+    if (!q.exec())
+        return failure(QStringLiteral("cannot read a user"), q.lastError().text());
     if (!q.next())
-        return std::nullopt;
-    return q.value(0).toString().toLatin1();
+        return std::optional<QByteArray>();
+    return std::optional<QByteArray>(q.value(0).toString().toLatin1());
 }
 
-UserStore::Insert UserStore::insert(const QString &name, const QString &key, const QByteArray &hash,
-                                    const QString &qq) {
+Result<UserStore::Insert> UserStore::insert(const QString &name, const QString &key, const QByteArray &hash,
+                                            const QString &qq) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral(
         "INSERT INTO users (name, password_hash, qq, created_at, name_key) VALUES (?, ?, COALESCE(?, ''), ?, ?)"));
@@ -361,43 +345,38 @@ UserStore::Insert UserStore::insert(const QString &name, const QString &key, con
     // The primary key refused it (another server may have added the name a moment ago), or
     // the database failed: only a second look tells which, the same way on every driver.
     const QString reason = q.lastError().text();
-    bool lookupFailed = false;
-    if (passwordHash(name, &lookupFailed) || keyTaken(key).value_or(false))
+    const Result<std::optional<QByteArray>> byName = passwordHash(name);
+    if (byName.ok() && byName.value())
         return Insert::Existed;
-    failure(QStringLiteral("cannot add a user"), reason);
-    return Insert::Failed;
+    const Result<bool> byKey = keyTaken(key);
+    if (byKey.ok() && byKey.value())
+        return Insert::Existed;
+    return failure(QStringLiteral("cannot add a user"), reason);
 }
 
-bool UserStore::setPasswordHash(const QString &name, const QByteArray &hash) {
+Result<bool> UserStore::setPasswordHash(const QString &name, const QByteArray &hash) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("UPDATE users SET password_hash = ? WHERE name = ?"));
     q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(name);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot change a password"), q.lastError().text());
-        return false;
-    }
+    if (!q.exec())
+        return failure(QStringLiteral("cannot change a password"), q.lastError().text());
     return q.numRowsAffected() > 0;
 }
 
-bool UserStore::remove(const QString &name) {
+Result<bool> UserStore::remove(const QString &name) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("DELETE FROM users WHERE name = ?"));
     q.addBindValue(name);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot delete a user"), q.lastError().text());
-        return false;
-    }
-    m_lastError.clear();
+    if (!q.exec())
+        return failure(QStringLiteral("cannot delete a user"), q.lastError().text());
     return q.numRowsAffected() > 0;
 }
 
-std::optional<QStringList> UserStore::names() {
+Result<QStringList> UserStore::names() {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    if (!q.exec(QStringLiteral("SELECT name FROM users ORDER BY created_at, name"))) {
-        failure(QStringLiteral("cannot list users"), q.lastError().text());
-        return std::nullopt;
-    }
+    if (!q.exec(QStringLiteral("SELECT name FROM users ORDER BY created_at, name")))
+        return failure(QStringLiteral("cannot list users"), q.lastError().text());
     QStringList result;
     while (q.next())
         result.append(q.value(0).toString());
@@ -406,39 +385,36 @@ std::optional<QStringList> UserStore::names() {
 
 // The limits' transactions take the write lock at once, so that two processes that read the same
 // counts cannot both act on them.
-bool UserStore::beginLimits() {
+Status UserStore::beginLimits() {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery q(db);
-    const bool postgres = m_location.driver == QLatin1String("QPSQL");
-    if (!q.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
-        failure(QStringLiteral("cannot start a transaction"), q.lastError().text());
-        return false;
-    }
+    const bool postgres = location().driver == QLatin1String("QPSQL");
+    if (!q.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+        return failure(QStringLiteral("cannot start a transaction"), q.lastError().text());
     if (postgres && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(720452)"))) {
-        failure(QStringLiteral("cannot lock the limits"), q.lastError().text());
+        Failure reason = failure(QStringLiteral("cannot lock the limits"), q.lastError().text());
         q.exec(QStringLiteral("ROLLBACK"));
-        return false;
+        return reason;
     }
-    return true;
+    return {};
 }
 
 void UserStore::endLimits(bool commit) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    // Counted, so that the connection is checked before its next use.
     if (!q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")))
         failure(QStringLiteral("cannot end a transaction"), q.lastError().text());
 }
 
-std::optional<UserStore::LimitRow> UserStore::loadLimit(const Throttle::Policy &policy, char scope, const QString &key,
-                                                        qint64 now) {
+Result<UserStore::LimitRow> UserStore::loadLimit(const Throttle::Policy &policy, char scope, const QString &key,
+                                                 qint64 now) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("SELECT failures, pending, pending_at, last_at, blocked_until FROM pagora_limits "
                              "WHERE scope = ? AND key = ?"));
     q.addBindValue(QString(QLatin1Char(scope)));
     q.addBindValue(key);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot read the limits"), q.lastError().text());
-        return std::nullopt;
-    }
+    if (!q.exec())
+        return failure(QStringLiteral("cannot read the limits"), q.lastError().text());
     LimitRow row;
     if (!q.next())
         return row;
@@ -456,22 +432,25 @@ std::optional<UserStore::LimitRow> UserStore::loadLimit(const Throttle::Policy &
     return row;
 }
 
-std::optional<UserStore::SignInLimits> UserStore::beginSignInLimits(const Throttle::Policy &policy, const QString &pair,
-                                                                    const QString &name, const QString &address,
-                                                                    qint64 now) {
-    if (!beginLimits())
-        return std::nullopt;
-    std::optional<LimitRow> byPair = loadLimit(policy, 'p', pair, now);
-    std::optional<LimitRow> byAddress = byPair ? loadLimit(policy, 'a', address, now) : std::nullopt;
-    std::optional<LimitRow> byName = byAddress ? loadLimit(policy, 'n', name, now) : std::nullopt;
-    if (!byName) {
-        endLimits(false);
-        return std::nullopt;
+Result<UserStore::SignInLimits> UserStore::beginSignInLimits(const Throttle::Policy &policy, const QString &pair,
+                                                             const QString &name, const QString &address, qint64 now) {
+    const Status begun = beginLimits();
+    if (!begun.ok())
+        return Failure{begun.error()};
+    SignInLimits rows;
+    for (auto [scope, key, row] : {std::make_tuple('p', pair, &rows.pair), std::make_tuple('a', address, &rows.address),
+                                   std::make_tuple('n', name, &rows.name)}) {
+        const Result<LimitRow> loaded = loadLimit(policy, scope, key, now);
+        if (!loaded.ok()) {
+            endLimits(false);
+            return Failure{loaded.error()};
+        }
+        *row = loaded.value();
     }
-    return SignInLimits{*byPair, *byAddress, *byName};
+    return rows;
 }
 
-bool UserStore::saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row) {
+Status UserStore::saveLimit(char scope, const QString &key, const QString &name, const LimitRow &row) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral(
         "INSERT INTO pagora_limits (scope, key, name, failures, pending, pending_at, last_at, blocked_until) "
@@ -487,23 +466,19 @@ bool UserStore::saveLimit(char scope, const QString &key, const QString &name, c
     q.addBindValue(row.pendingAt);
     q.addBindValue(row.lastAt);
     q.addBindValue(row.blockedUntil);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot write the limits"), q.lastError().text());
-        return false;
-    }
-    return true;
+    if (!q.exec())
+        return failure(QStringLiteral("cannot write the limits"), q.lastError().text());
+    return {};
 }
 
-std::optional<int> UserStore::failingAddresses(const Throttle::Policy &policy, const QString &name, qint64 now) {
+Result<int> UserStore::failingAddresses(const Throttle::Policy &policy, const QString &name, qint64 now) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM pagora_limits WHERE scope = 'p' AND name = ? AND failures > 0 "
                              "AND last_at > ?"));
     q.addBindValue(name);
     q.addBindValue(now - policy.forgetMs);
-    if (!q.exec() || !q.next()) {
-        failure(QStringLiteral("cannot read the limits"), q.lastError().text());
-        return std::nullopt;
-    }
+    if (!q.exec() || !q.next())
+        return failure(QStringLiteral("cannot read the limits"), q.lastError().text());
     return q.value(0).toInt();
 }
 
@@ -516,15 +491,15 @@ QString pairKey(const QString &name, const QString &address) {
 
 } // namespace
 
-Throttle::Verdict UserStore::reserveSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
-                                           qint64 now) {
+Result<Throttle::Verdict> UserStore::reserveSignIn(const Throttle::Policy &policy, const QString &name,
+                                                   const QString &address, qint64 now) {
     if (policy.pairFailures <= 0)
         return Throttle::Verdict::Allowed;
     const QString pair = pairKey(name, address);
-    std::optional<SignInLimits> rows = beginSignInLimits(policy, pair, name, address, now);
-    if (!rows)
-        return Throttle::Verdict::Failed;
-    LimitRow *byPair = &rows->pair, *byAddress = &rows->address, *byName = &rows->name;
+    Result<SignInLimits> rows = beginSignInLimits(policy, pair, name, address, now);
+    if (!rows.ok())
+        return Failure{rows.error()};
+    LimitRow *byPair = &rows.value().pair, *byAddress = &rows.value().address, *byName = &rows.value().name;
     if (byPair->blockedUntil > now || byAddress->blockedUntil > now || byName->blockedUntil > now) {
         endLimits(false);
         return Throttle::Verdict::Throttled;
@@ -542,20 +517,24 @@ Throttle::Verdict UserStore::reserveSignIn(const Throttle::Policy &policy, const
     byPair->pendingAt = now;
     byAddress->pending += 1;
     byAddress->pendingAt = now;
-    const bool saved = saveLimit('p', pair, name, *byPair) && saveLimit('a', address, QString(), *byAddress);
-    endLimits(saved);
-    return saved ? Throttle::Verdict::Allowed : Throttle::Verdict::Failed;
+    Status saved = saveLimit('p', pair, name, *byPair);
+    if (saved.ok())
+        saved = saveLimit('a', address, QString(), *byAddress);
+    endLimits(saved.ok());
+    if (!saved.ok())
+        return Failure{saved.error()};
+    return Throttle::Verdict::Allowed;
 }
 
-bool UserStore::settleSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
-                             Throttle::Outcome outcome, qint64 now) {
+Status UserStore::settleSignIn(const Throttle::Policy &policy, const QString &name, const QString &address,
+                               Throttle::Outcome outcome, qint64 now) {
     if (policy.pairFailures <= 0)
-        return true;
+        return {};
     const QString pair = pairKey(name, address);
-    std::optional<SignInLimits> rows = beginSignInLimits(policy, pair, name, address, now);
-    if (!rows)
-        return false;
-    LimitRow *byPair = &rows->pair, *byAddress = &rows->address, *byName = &rows->name;
+    Result<SignInLimits> rows = beginSignInLimits(policy, pair, name, address, now);
+    if (!rows.ok())
+        return Failure{rows.error()};
+    LimitRow *byPair = &rows.value().pair, *byAddress = &rows.value().address, *byName = &rows.value().name;
     byPair->pending = qMax<qint64>(0, byPair->pending - 1);
     byAddress->pending = qMax<qint64>(0, byAddress->pending - 1);
     auto fail = [&](LimitRow &row, int allowance) {
@@ -564,7 +543,7 @@ bool UserStore::settleSignIn(const Throttle::Policy &policy, const QString &name
         if (row.failures >= allowance)
             row.blockedUntil = now + Throttle::delayFor(policy, row.failures - allowance + 1);
     };
-    bool saved = true;
+    Status saved;
     if (outcome == Throttle::Outcome::Abandoned) {
         // only the attempt in flight ends
     } else if (outcome == Throttle::Outcome::Succeeded) {
@@ -584,30 +563,38 @@ bool UserStore::settleSignIn(const Throttle::Policy &policy, const QString &name
         byName->failures += 1;
         byName->lastAt = now;
         saved = saveLimit('p', pair, name, *byPair);
-        const std::optional<int> addresses = saved ? failingAddresses(policy, name, now) : std::nullopt;
-        if (!addresses) {
-            saved = false;
-        } else if (*addresses >= policy.nameAddresses && byName->failures >= policy.nameFailures) {
-            byName->blockedUntil = now + Throttle::delayFor(policy, byName->failures - policy.nameFailures + 1);
+        if (saved.ok()) {
+            const Result<int> addresses = failingAddresses(policy, name, now);
+            if (!addresses.ok())
+                saved = Failure{addresses.error()};
+            else if (addresses.value() >= policy.nameAddresses && byName->failures >= policy.nameFailures)
+                byName->blockedUntil = now + Throttle::delayFor(policy, byName->failures - policy.nameFailures + 1);
         }
-        saved = saved && saveLimit('n', name, QString(), *byName);
+        if (saved.ok())
+            saved = saveLimit('n', name, QString(), *byName);
     }
-    saved = saved && saveLimit('p', pair, name, *byPair) && saveLimit('a', address, QString(), *byAddress);
-    endLimits(saved);
+    if (saved.ok())
+        saved = saveLimit('p', pair, name, *byPair);
+    if (saved.ok())
+        saved = saveLimit('a', address, QString(), *byAddress);
+    endLimits(saved.ok());
     return saved;
 }
 
-Throttle::Verdict UserStore::reserveRegistration(const Throttle::Policy &policy, const QString &address, qint64 now) {
+Result<Throttle::Verdict> UserStore::reserveRegistration(const Throttle::Policy &policy, const QString &address,
+                                                         qint64 now) {
     if (policy.registrations <= 0)
         return Throttle::Verdict::Allowed;
-    if (!beginLimits())
-        return Throttle::Verdict::Failed;
+    const Status begun = beginLimits();
+    if (!begun.ok())
+        return Failure{begun.error()};
     // failures: registrations in the window that began at last_at.
-    std::optional<LimitRow> row = loadLimit(policy, 'r', address, now);
-    if (!row) {
+    Result<LimitRow> loaded = loadLimit(policy, 'r', address, now);
+    if (!loaded.ok()) {
         endLimits(false);
-        return Throttle::Verdict::Failed;
+        return Failure{loaded.error()};
     }
+    LimitRow *row = &loaded.value();
     if (now - row->lastAt >= policy.registrationWindowMs) {
         row->failures = 0;
         row->lastAt = now;
@@ -617,21 +604,21 @@ Throttle::Verdict UserStore::reserveRegistration(const Throttle::Policy &policy,
         return Throttle::Verdict::Throttled;
     }
     row->failures += 1;
-    const bool saved = saveLimit('r', address, QString(), *row);
-    endLimits(saved);
-    return saved ? Throttle::Verdict::Allowed : Throttle::Verdict::Failed;
+    const Status saved = saveLimit('r', address, QString(), *row);
+    endLimits(saved.ok());
+    if (!saved.ok())
+        return Failure{saved.error()};
+    return Throttle::Verdict::Allowed;
 }
 
-bool UserStore::forgetOldLimits(const Throttle::Policy &policy, qint64 now) {
+Status UserStore::forgetOldLimits(const Throttle::Policy &policy, qint64 now) {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("DELETE FROM pagora_limits WHERE blocked_until <= ? AND last_at < ? AND "
                              "(pending = 0 OR pending_at < ?)"));
     q.addBindValue(now);
     q.addBindValue(now - qMax(policy.forgetMs, policy.registrationWindowMs));
     q.addBindValue(now - policy.staleAttemptMs);
-    if (!q.exec()) {
-        failure(QStringLiteral("cannot clear old limits"), q.lastError().text());
-        return false;
-    }
-    return true;
+    if (!q.exec())
+        return failure(QStringLiteral("cannot clear old limits"), q.lastError().text());
+    return {};
 }

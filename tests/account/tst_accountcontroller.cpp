@@ -1,11 +1,12 @@
+#include "base/account/accountwire.h"
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
 #include "gui/account/accountcontroller.h"
-#include "gui/account/frmlogin.h"
-#include "gui/account/frmusermain.h"
-#include "gui/app/clicklabel.h"
-#include "gui/app/frmmain.h"
+#include "gui/account/loginwindow.h"
+#include "gui/account/userwindow.h"
+#include "gui/common/clicklabel.h"
+#include "gui/shell/mainwindow.h"
 #include "scriptedserver.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
@@ -35,8 +36,8 @@ private slots:
 
 private:
     void userManagement();
-    FrmLogin *loginWindow() const;
-    FrmUserMain *userWindow() const;
+    LoginWindow *loginWindow() const;
+    UserWindow *userWindow() const;
     // Signs in through the sign-in window; the window closes itself.
     void signIn(const QString &name);
 
@@ -50,10 +51,11 @@ void TestAccountController::initTestCase() {
 
 void TestAccountController::init() {
     m_server = std::make_unique<ScriptedServer>();
-    m_server->setAnswer("/CheckConnect.html", ScriptedServer::reply(TextCodec::encode(u"网络已连接上")));
-    m_server->setAnswer("/Show_UsageCode.asp", ScriptedServer::reply("1"));
-    m_server->setAnswer("/login.asp", ScriptedServer::reply("okay"));
-    m_server->setAnswer("/reg.asp", ScriptedServer::reply("added"));
+    m_server->setAnswer(AccountWire::checkConnectPath,
+                        ScriptedServer::reply(TextCodec::encode(AccountWire::connectedReply)));
+    m_server->setAnswer(AccountWire::usageCodePath, ScriptedServer::reply("1"));
+    m_server->setAnswer(AccountWire::loginPath, ScriptedServer::reply(AccountWire::signedIn.toLatin1()));
+    m_server->setAnswer(AccountWire::registerPath, ScriptedServer::reply(AccountWire::added.toLatin1()));
     MainWindowSetup setup;
     setup.show = false; // shown once it talks to this server
     m_fx.setUp(setup);
@@ -73,25 +75,25 @@ void TestAccountController::userManagement() {
     m_fx.trigger(QStringLiteral("mlogin"));
 }
 
-FrmLogin *TestAccountController::loginWindow() const {
-    QList<FrmLogin *> open;
+LoginWindow *TestAccountController::loginWindow() const {
+    QList<LoginWindow *> open;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *login = qobject_cast<FrmLogin *>(w); login && login->isVisible())
+        if (auto *login = qobject_cast<LoginWindow *>(w); login && login->isVisible())
             open << login;
     return open.size() == 1 ? open.first() : nullptr;
 }
 
-FrmUserMain *TestAccountController::userWindow() const {
-    QList<FrmUserMain *> open;
+UserWindow *TestAccountController::userWindow() const {
+    QList<UserWindow *> open;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *user = qobject_cast<FrmUserMain *>(w); user && user->isVisible())
+        if (auto *user = qobject_cast<UserWindow *>(w); user && user->isVisible())
             open << user;
     return open.size() == 1 ? open.first() : nullptr;
 }
 
 void TestAccountController::signIn(const QString &name) {
     userManagement();
-    FrmLogin *login = loginWindow();
+    LoginWindow *login = loginWindow();
     QVERIFY(login);
     login->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(name);
     login->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
@@ -105,9 +107,9 @@ void TestAccountController::startOpensOneSignInWindow() {
     userManagement();
     int count = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
-        count += qobject_cast<FrmLogin *>(w) != nullptr;
+        count += qobject_cast<LoginWindow *>(w) != nullptr;
     QCOMPARE(count, 1);
-    FrmLogin *login = loginWindow();
+    LoginWindow *login = loginWindow();
     QVERIFY(login);
     QVERIFY(!login->parentWidget());
     QVERIFY(!userWindow());
@@ -134,9 +136,9 @@ void TestAccountController::userWindowGreetsOnce() {
     userManagement();
     int count = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
-        count += qobject_cast<FrmUserMain *>(w) != nullptr;
+        count += qobject_cast<UserWindow *>(w) != nullptr;
     QCOMPARE(count, 1);
-    FrmUserMain *user = userWindow();
+    UserWindow *user = userWindow();
     QVERIFY(user);
     QCOMPARE(user->windowTitle(), QStringLiteral("用户管理"));
     auto *greeting = user->findChild<QLabel *>(QStringLiteral("Label1"));
@@ -158,7 +160,7 @@ void TestAccountController::clickOnEitherLabelSignsOut() {
     QFETCH(int, tab);
     signIn(QStringLiteral("alice"));
     userManagement(); // the user window stays open across the sign-out
-    FrmUserMain *user = userWindow();
+    UserWindow *user = userWindow();
     QVERIFY(user);
     const int requests = m_server->requests().size();
     m_fx.window()->tabStrip()->setCurrentIndex(tab);
@@ -177,7 +179,7 @@ void TestAccountController::clickOnEitherLabelSignsOut() {
 void TestAccountController::userWindowKeepsItsName() {
     signIn(QStringLiteral("alice"));
     userManagement();
-    QPointer<FrmUserMain> first = userWindow();
+    QPointer<UserWindow> first = userWindow();
     m_fx.window()->accountController()->signOut();
     signIn(QStringLiteral("bob"));
     userManagement();
@@ -192,7 +194,7 @@ void TestAccountController::userWindowKeepsItsName() {
 
 void TestAccountController::registrationLeavesSignedOut() {
     userManagement();
-    QPointer<FrmLogin> login = loginWindow();
+    QPointer<LoginWindow> login = loginWindow();
     login->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("carol"));
     login->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
     m_fx.prompts().expectMessage(QStringLiteral("注册成功！"));
@@ -201,21 +203,21 @@ void TestAccountController::registrationLeavesSignedOut() {
     QVERIFY(!m_fx.window()->state().signedIn());
     QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
     userManagement();
-    FrmLogin *again = loginWindow();
+    LoginWindow *again = loginWindow();
     QVERIFY(again);
     QVERIFY(again->findChild<QLineEdit *>(QStringLiteral("Text1"))->text().isEmpty());
     QVERIFY(again->findChild<QLabel *>(QStringLiteral("Label3"))->isHidden());
 }
 
 void TestAccountController::windowClosedDuringWaitIsNotShownAgain() {
-    m_server->setAnswer("/login.asp", ScriptedServer::of(ScriptedServer::Answer::Kind::Silent));
+    m_server->setAnswer(AccountWire::loginPath, ScriptedServer::of(ScriptedServer::Answer::Kind::Silent));
     userManagement();
-    QPointer<FrmLogin> first = loginWindow();
+    QPointer<LoginWindow> first = loginWindow();
     first->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("alice"));
     first->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("secret"));
-    QPointer<FrmLogin> second;
+    QPointer<LoginWindow> second;
     connect(m_server.get(), &ScriptedServer::requestReceived, this, [&] {
-        if (m_server->paths().last() != "/login.asp")
+        if (m_server->paths().last() != AccountWire::loginPath)
             return;
         first->close();
         userManagement(); // while the closed window's exchange is still unwinding

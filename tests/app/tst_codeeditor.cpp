@@ -1,5 +1,5 @@
 #include "editorsteps.h"
-#include "gui/app/codeeditor.h"
+#include "gui/editor/codeeditor.h"
 #include "support/testmain.h"
 
 #include <Qsci/qscilexerhtml.h>

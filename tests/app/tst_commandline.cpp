@@ -1,10 +1,10 @@
 #include "base/app/appstate.h"
 #include "base/app/textcodec.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/commandline.h"
-#include "gui/app/frmload.h"
-#include "gui/app/frmmain.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/project/projectcontroller.h"
+#include "gui/shell/commandline.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/splashwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -263,10 +263,10 @@ void TestCommandLine::otherDropsAreRefused() {
 
 void TestCommandLine::splashHandsOverAfterItHasGone() {
     const QString project = makeProject(QStringLiteral("启动"), "from the command line");
-    QPointer<FrmLoad> splash = new FrmLoad;
-    QPointer<FrmMain> shown;
+    QPointer<SplashWindow> splash = new SplashWindow;
+    QPointer<MainWindow> shown;
     bool splashWasGone = false;
-    splash->setAfterShown([&](FrmMain *main) {
+    splash->setAfterShown([&](MainWindow *main) {
         splashWasGone = !splash || !splash->isVisible();
         shown = main;
         main->projectController()->openFile(project);

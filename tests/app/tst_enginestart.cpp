@@ -1,9 +1,9 @@
 // The browser engine starts on first need. Each test function runs in a process of its own (see
 // CMakeLists.txt), since an engine once started stays for the rest of the process.
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/previewcontroller.h"
-#include "gui/app/previewview.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/preview/previewcontroller.h"
+#include "gui/preview/previewview.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testmain.h"

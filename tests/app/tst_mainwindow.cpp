@@ -1,11 +1,11 @@
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
-#include "gui/app/clicklabel.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/previewview.h"
-#include "gui/app/twips.h"
+#include "gui/common/clicklabel.h"
+#include "gui/common/twips.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/preview/previewview.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testfiles.h"
@@ -370,7 +370,7 @@ void TestMainWindow::clampedFirstSize() {
 // The test screen (800 x 600) is narrower than the laid-out window: the window opens whole on it,
 // in the laid-out proportions.
 void TestMainWindow::firstSizeFitsTheScreen() {
-    FrmMain *window = m_fx.window();
+    MainWindow *window = m_fx.window();
     const QSize laidOut = twipsSize(13305, 7905) + QSize(0, window->menuBar()->sizeHint().height());
     const QRect available = window->screen()->availableGeometry();
     QVERIFY2(laidOut.width() > available.width(), "the test needs a screen smaller than the window");

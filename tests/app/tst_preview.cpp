@@ -1,10 +1,10 @@
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/previewcontroller.h"
-#include "gui/app/previewview.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/preview/previewcontroller.h"
+#include "gui/preview/previewview.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testfiles.h"
@@ -420,7 +420,7 @@ void TestPreview::selfRefreshStaysInThePreview_data() {
 void TestPreview::selfRefreshStaysInThePreview() {
     QFETCH(QString, delay);
     QFETCH(bool, side);
-    FrmMain *window = m_fx.window();
+    MainWindow *window = m_fx.window();
     PreviewView *view = preview();
     if (side) {
         window->previewController()->setTypingDelay(0);
@@ -457,7 +457,7 @@ void TestPreview::stuckPageGivesWayByItself_data() {
 // without any further refresh.
 void TestPreview::stuckPageGivesWayByItself() {
     QFETCH(bool, side);
-    FrmMain *window = m_fx.window();
+    MainWindow *window = m_fx.window();
     QTabWidget *tabs = window->tabStrip();
     PreviewView *view = preview();
     const QString stuck = QStringLiteral("<p>旧</p><script>alert('开始');for(;;)alert('x')</script>");
@@ -532,7 +532,7 @@ QString longPage(const QString &head) {
 } // namespace
 
 void TestPreview::sideBySideFollowsTypingAndKeepsPlace() {
-    FrmMain *window = m_fx.window();
+    MainWindow *window = m_fx.window();
     PreviewController *controller = window->previewController();
     controller->setTypingDelay(0);
     QWidget *editorPlace = controller->editorArea();
@@ -590,7 +590,7 @@ void TestPreview::sideBySideIsRemembered() {
 
 // Closing deletes the preview file, also when the side preview was still writing it.
 void TestPreview::closingLeavesNoPreviewFile() {
-    FrmMain *window = m_fx.window();
+    MainWindow *window = m_fx.window();
     PreviewController *controller = window->previewController();
     controller->setTypingDelay(0);
     controller->setLargePageBytes(1 << 30);
@@ -613,7 +613,7 @@ void TestPreview::closingLeavesNoPreviewFile() {
 }
 
 void TestPreview::tabSwitchKeepsPlace() {
-    FrmMain *window = m_fx.window();
+    MainWindow *window = m_fx.window();
     window->editor()->setWholeText(longPage(QString()));
     QSignalSpy loaded(preview(), &QWebEngineView::loadFinished);
     window->tabStrip()->setCurrentIndex(1);

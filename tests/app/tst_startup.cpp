@@ -1,8 +1,8 @@
 #include "base/app/appstate.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmload.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/startup.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/splashwindow.h"
+#include "gui/shell/startup.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
 
@@ -27,7 +27,7 @@ private slots:
 void TestStartup::splashOpensMainWindowAfterTwoSeconds() {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
-    QPointer<FrmLoad> splash = new FrmLoad;
+    QPointer<SplashWindow> splash = new SplashWindow;
     QElapsedTimer clock;
     splash->show();
     clock.start();
@@ -38,12 +38,12 @@ void TestStartup::splashOpensMainWindowAfterTwoSeconds() {
     QVERIFY(buildLabel);
     QCOMPARE(buildLabel->text(), QStringLiteral("Build 2600"));
 
-    QPointer<FrmMain> main;
+    QPointer<MainWindow> main;
     auto shownMain = [] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *m = qobject_cast<FrmMain *>(w); m && m->isVisible())
+            if (auto *m = qobject_cast<MainWindow *>(w); m && m->isVisible())
                 return m;
-        return static_cast<FrmMain *>(nullptr);
+        return static_cast<MainWindow *>(nullptr);
     };
     QTRY_VERIFY_WITH_TIMEOUT(shownMain(), 10000);
     main = shownMain();
@@ -79,11 +79,11 @@ void TestStartup::failureIsToldThenEnds() {
     setProgramFolderForTesting(dir.path());
     ScriptedPrompts prompts;
     prompts.expectMessage(message, Prompts::Critical, AppText::appTitle);
-    std::unique_ptr<FrmLoad> splash = std::make_unique<FrmLoad>();
+    std::unique_ptr<SplashWindow> splash = std::make_unique<SplashWindow>();
     splash->setAttribute(Qt::WA_DeleteOnClose, false);
     int ended = 0;
     splash->setEndProgram([&ended] { ++ended; });
-    splash->setMainWindowFactory([fail]() -> FrmMain * {
+    splash->setMainWindowFactory([fail]() -> MainWindow * {
         fail();
         return nullptr;
     });
@@ -92,7 +92,7 @@ void TestStartup::failureIsToldThenEnds() {
     VERIFY_PROMPTS(prompts);
     QVERIFY(!splash->mainWindow());
     for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<FrmMain *>(w));
+        QVERIFY(!qobject_cast<MainWindow *>(w));
 }
 
 PAGORA_TEST_MAIN(TestStartup)

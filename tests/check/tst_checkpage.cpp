@@ -1,8 +1,8 @@
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
 #include "gui/check/checkcontroller.h"
-#include "gui/check/frmcheck.h"
+#include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -30,7 +30,7 @@ private:
     CheckController *controller() const { return m_fx.window()->checkController(); }
     // The marked offsets, as the editor holds them.
     QList<int> markedOffsets() const;
-    FrmCheck *openChecked(const QString &page);
+    CheckWindow *openChecked(const QString &page);
     void waitForCheck();
     void click(const char *button);
     QTableView *list() const;
@@ -50,7 +50,7 @@ void TestCheckPage::cleanup() {
 }
 
 void TestCheckPage::escapeClosesWindow() {
-    QPointer<FrmCheck> w = openChecked(QStringLiteral("<p>＝</p>"));
+    QPointer<CheckWindow> w = openChecked(QStringLiteral("<p>＝</p>"));
     QVERIFY(w && w->isVisible());
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -128,7 +128,7 @@ void TestCheckPage::toolTip() {
     QCOMPARE(markedOffsets(), QList<int>());
 }
 
-FrmCheck *TestCheckPage::openChecked(const QString &page) {
+CheckWindow *TestCheckPage::openChecked(const QString &page) {
     editor()->setWholeText(page);
     editor()->setModified(false);
     auto *action = m_fx.window()->findChild<QAction *>(QStringLiteral("mCheckPage"));
@@ -169,7 +169,7 @@ void TestCheckPage::windowListsAndJumps() {
 
     const QString page =
         QStringLiteral("<p>中文＝</p>\r\n<div>\r\n 😀<a href＝“x”>t</a>\n<p id=\"a\"></p><i id=\"a\"></i>");
-    FrmCheck *w = openChecked(page);
+    CheckWindow *w = openChecked(page);
     QVERIFY(w);
     QCOMPARE(w->objectName(), QStringLiteral("FrmCheck"));
     QVERIFY(!w->windowIcon().isNull());
@@ -191,7 +191,7 @@ void TestCheckPage::windowListsAndJumps() {
 
 void TestCheckPage::fixSelectedAndFixAll() {
     const QString page = QStringLiteral("<p class＝“a”>中文＝“好”</p>\n<br／>");
-    FrmCheck *w = openChecked(page);
+    CheckWindow *w = openChecked(page);
     QCOMPARE(rows().size(), 4);
 
     list()->selectionModel()->select(list()->model()->index(3, 0),

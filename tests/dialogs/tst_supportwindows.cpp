@@ -1,12 +1,12 @@
 #include "base/app/appstate.h"
 #include "base/dialogs/sysinfotool.h"
 #include "buildconfig.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/twips.h"
-#include "gui/dialogs/frmabout.h"
-#include "gui/dialogs/frmbug.h"
-#include "gui/dialogs/frmzz.h"
+#include "gui/common/twips.h"
+#include "gui/dialogs/aboutwindow.h"
+#include "gui/dialogs/bugreportwindow.h"
+#include "gui/dialogs/sponsorwindow.h"
 #include "gui/dialogs/supportcontroller.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/recordinglauncher.h"
 #include "support/testmain.h"
@@ -111,7 +111,7 @@ void TestSupportWindows::menuEntryOpensOneWindowAtATime() {
 
 void TestSupportWindows::aboutWindowShowsTitleAndBuild() {
     m_fx.window()->supportController()->showAbout();
-    FrmAbout *about = m_fx.window()->supportController()->aboutWindow();
+    AboutWindow *about = m_fx.window()->supportController()->aboutWindow();
     QVERIFY(about);
     const auto text = [about](const char *name) {
         auto *label = about->findChild<QLabel *>(QString::fromLatin1(name));
@@ -138,7 +138,7 @@ void TestSupportWindows::aboutButtons() {
     QVERIFY(empty.isValid());
     SysInfoTool::setSearchPaths({empty.path()});
     m_fx.window()->supportController()->showAbout();
-    QPointer<FrmAbout> about = m_fx.window()->supportController()->aboutWindow();
+    QPointer<AboutWindow> about = m_fx.window()->supportController()->aboutWindow();
     auto *sysInfo = about->findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
     auto *ok = about->findChild<QPushButton *>(QStringLiteral("cmdOK"));
     QVERIFY(sysInfo && ok);
@@ -159,7 +159,7 @@ void TestSupportWindows::aboutButtons() {
 
 void TestSupportWindows::addressClickCopiesPlainText() {
     m_fx.window()->supportController()->showBugReport();
-    FrmBUG *bug = m_fx.window()->supportController()->bugReportWindow();
+    BugReportWindow *bug = m_fx.window()->supportController()->bugReportWindow();
     QVERIFY(bug);
     auto *prompt = bug->findChild<QLabel *>(QStringLiteral("Label1"));
     auto *address = bug->findChild<QLabel *>(QStringLiteral("Label2"));
@@ -213,7 +213,7 @@ void TestSupportWindows::sponsorButtonsOpenTheirLinks() {
     QFETCH(QUrl, link);
     QCOMPARE(link.scheme(), QStringLiteral("https"));
     m_fx.window()->supportController()->showSponsor();
-    FrmZZ *sponsor = m_fx.window()->supportController()->sponsorWindow();
+    SponsorWindow *sponsor = m_fx.window()->supportController()->sponsorWindow();
     QVERIFY(sponsor);
     auto *push = sponsor->findChild<QPushButton *>(button);
     QVERIFY(push);

@@ -1,8 +1,8 @@
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
 #include "gui/edit/findcontroller.h"
-#include "gui/edit/frmfind.h"
+#include "gui/edit/findwindow.h"
 #include "gui/edit/tagmatcher.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -51,9 +51,9 @@ private slots:
     void tagPairAtCaret();
 
 private:
-    FrmMain *window() const { return m_fx.window(); }
+    MainWindow *window() const { return m_fx.window(); }
     CodeEditor *editor() const { return m_fx.window()->editor(); }
-    FrmFind *openFind(const QString &pattern, const QString &replacement = {});
+    FindWindow *openFind(const QString &pattern, const QString &replacement = {});
     void click(const char *button);
     QString status() const { return m_find->findChild<QLabel *>(QStringLiteral("lblStatus"))->text(); }
     QString selection() const {
@@ -61,7 +61,7 @@ private:
     }
 
     MainWindowFixture m_fx;
-    FrmFind *m_find = nullptr;
+    FindWindow *m_find = nullptr;
 };
 
 void TestFindWindow::init() {
@@ -75,7 +75,7 @@ void TestFindWindow::cleanup() {
     m_fx.tearDown();
 }
 
-FrmFind *TestFindWindow::openFind(const QString &pattern, const QString &replacement) {
+FindWindow *TestFindWindow::openFind(const QString &pattern, const QString &replacement) {
     m_fx.trigger(QStringLiteral("mFind"));
     m_find = window()->findController()->findWindow();
     m_find->findChild<QComboBox *>(QStringLiteral("cboFind"))->setEditText(pattern);
@@ -90,7 +90,7 @@ void TestFindWindow::click(const char *button) {
 }
 
 void TestFindWindow::windowTexts() {
-    FrmFind *w = openFind(QString());
+    FindWindow *w = openFind(QString());
     QCOMPARE(w->objectName(), QStringLiteral("FrmFind"));
     QCOMPARE(w->windowTitle(), QStringLiteral("查找和替换"));
     QVERIFY(!w->windowIcon().isNull());

@@ -1,10 +1,10 @@
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/library/statementstore.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
+#include "gui/library/statementwindow.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -32,7 +32,7 @@ QStringList rows(const QListWidget *list) {
 int openStatementWindows() {
     int n = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<FrmMyYuJu *>(w) && w->isVisible())
+        if (qobject_cast<StatementWindow *>(w) && w->isVisible())
             ++n;
     return n;
 }
@@ -66,11 +66,11 @@ private slots:
     void readOnlyProgramFolderKeepsItsStatements();
 
 private:
-    FrmMyYuJu *openLibrary();
+    StatementWindow *openLibrary();
     void click(const char *button);
 
     MainWindowFixture m_fx;
-    QPointer<FrmMyYuJu> m_library;
+    QPointer<StatementWindow> m_library;
 };
 
 void TestStatementWindow::init() {
@@ -83,7 +83,7 @@ void TestStatementWindow::cleanup() {
     m_fx.tearDown();
 }
 
-FrmMyYuJu *TestStatementWindow::openLibrary() {
+StatementWindow *TestStatementWindow::openLibrary() {
     m_fx.trigger(QStringLiteral("mYJ"));
     m_library = m_fx.window()->libraryController()->libraryWindow();
     return m_library;
@@ -96,7 +96,7 @@ void TestStatementWindow::click(const char *button) {
 }
 
 void TestStatementWindow::firstOpeningWithoutFile() {
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(!w->parentWidget()); // modeless and without an owner
@@ -142,7 +142,7 @@ void TestStatementWindow::loadAndRewrite() {
     QFETCH(QString, closeBy);
     QFETCH(QByteArray, written);
     QVERIFY(writeFile(favDatPath(), bytes));
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QCOMPARE(rows(w->list()), statements);
     if (closeBy == QLatin1String("closeBox"))
         QVERIFY(w->close());
@@ -158,7 +158,7 @@ void TestStatementWindow::unreadableFileAndFailedWrite() {
     QVERIFY(QDir().mkpath(favDatPath()));
     QVERIFY(writeFile(kept, "old"));
     m_fx.prompts().expectMessage(loadFailed, Prompts::Critical, AppText::appTitle);
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     VERIFY_PROMPTS(m_fx.prompts());
     QVERIFY(w->isVisible()); // opens all the same
     QCOMPARE(w->list()->count(), 0);
@@ -208,7 +208,7 @@ void TestStatementWindow::insertByDoubleClick() {
     editor->setModified(false);
     editor->selectRange(offset, length);
 
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QListWidget *fav = w->list();
     const QPoint centre = fav->visualItemRect(fav->item(row)).center();
@@ -226,7 +226,7 @@ void TestStatementWindow::insertByDoubleClick() {
 
 void TestStatementWindow::addStatements() {
     QVERIFY(writeFile(favDatPath(), "old\r\n"));
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     m_fx.prompts()
         .expectInput(inputPrompt, QStringLiteral("<hr>"))
         .expectInput(inputPrompt, QString()) // cancelled
@@ -246,7 +246,7 @@ void TestStatementWindow::addStatements() {
 
 void TestStatementWindow::removeStatements() {
     QVERIFY(writeFile(favDatPath(), "a\r\nb\r\nc\r\n"));
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QListWidget *fav = w->list();
     click("btnDelete"); // nothing selected: nothing happens, silently
     QCOMPARE(rows(fav), (QStringList{"a", "b", "c"}));
@@ -278,7 +278,7 @@ void TestStatementWindow::help() {
 
 void TestStatementWindow::openTwiceShowsOneWindow() {
     QVERIFY(writeFile(favDatPath(), "a\r\n"));
-    FrmMyYuJu *first = openLibrary();
+    StatementWindow *first = openLibrary();
     m_fx.prompts().expectInput(inputPrompt, QStringLiteral("b"));
     click("btnNew");
     QVERIFY(writeFile(favDatPath(), "changed on disk\r\n"));
@@ -329,7 +329,7 @@ void TestStatementWindow::endingProgramWhenListCannotBeWritten() {
     QFETCH(QByteArray, favAfter);
     QFETCH(QByteArray, savedAs);
     QVERIFY(writeFile(favDatPath(), "a\r\n"));
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     m_fx.prompts().expectInput(inputPrompt, QStringLiteral("b"));
     click("btnNew");
     // fav.dat turns into a folder: the list can no longer be written.
@@ -384,7 +384,7 @@ void TestStatementWindow::lineBreakRefused_data() {
 void TestStatementWindow::lineBreakRefused() {
     QFETCH(QString, typed);
     QVERIFY(writeFile(favDatPath(), "old\r\n"));
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     m_fx.prompts()
         .expectInput(inputPrompt, typed)
         .expectMessage(QStringLiteral("语句中不能有换行：每条语句只能是一行文字，请重新输入。"), Prompts::Critical);
@@ -403,7 +403,7 @@ void TestStatementWindow::rowLimit() {
     const QByteArray bytes = StatementStore::serialize(all);
     QVERIFY(writeFile(favDatPath(), bytes));
 
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QCOMPARE(w->list()->count(), StatementStore::maxStatements);
     QCOMPARE(m_fx.prompts().unexpected().size(), 1);
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
@@ -426,7 +426,7 @@ void TestStatementWindow::rowLimit() {
 
 void TestStatementWindow::invalidBytesAreReported() {
     QVERIFY(writeFile(favDatPath(), "a\r\n\xff\r\n"));
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QCOMPARE(rows(w->list()), (QStringList{"a", QStringLiteral("\uFFFD")}));
     QCOMPARE(m_fx.prompts().unexpected().size(), 1);
     QCOMPARE(m_fx.prompts().shown().last().style, int(Prompts::Exclamation));
@@ -436,9 +436,9 @@ void TestStatementWindow::invalidBytesAreReported() {
 
 void TestStatementWindow::twoCopiesKeepEachOthersStatements() {
     QVERIFY(writeFile(favDatPath(), "old\r\nkept\r\n"));
-    FrmMyYuJu *a = openLibrary();
+    StatementWindow *a = openLibrary();
     // The statement window of a second copy of the program, open at the same time.
-    QPointer<FrmMyYuJu> b = new FrmMyYuJu;
+    QPointer<StatementWindow> b = new StatementWindow;
     b->load();
     b->show();
     QCOMPARE(rows(b->list()), (QStringList{"old", "kept"}));
@@ -478,7 +478,7 @@ void TestStatementWindow::readOnlyProgramFolderKeepsItsStatements() {
     QCOMPARE(favDatPath(), QDir(userFolder).filePath(QStringLiteral("fav.dat")));
     QCOMPARE(QFileInfo(binHtmlPath()).path(), userFolder);
 
-    FrmMyYuJu *w = openLibrary();
+    StatementWindow *w = openLibrary();
     QCOMPARE(rows(w->list()), (QStringList{"a", "b"}));
     m_fx.prompts().expectInput(inputPrompt, QStringLiteral("c"));
     click("btnNew");

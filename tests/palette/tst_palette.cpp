@@ -1,10 +1,10 @@
 #include "base/app/textcodec.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/twips.h"
+#include "gui/common/twips.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/palette/controldialog.h"
-#include "gui/palette/frmnewkj.h"
+#include "gui/palette/newcontrolwindow.h"
 #include "gui/palette/palettecontroller.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -77,7 +77,7 @@ private slots:
 private:
     ControlDialog *dialog() const { return m_fx.window()->paletteController()->controlDialog(); }
     // Double-clicks a palette item the way the user does; returns the dialog window then open.
-    FrmNewKj *doubleClick(const QString &item);
+    NewControlWindow *doubleClick(const QString &item);
     template <typename T> T *child(const char *name) const {
         return dialog()->window() ? dialog()->window()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
@@ -102,7 +102,7 @@ void TestPalette::cleanup() {
     m_fx.tearDown();
 }
 
-FrmNewKj *TestPalette::doubleClick(const QString &item) {
+NewControlWindow *TestPalette::doubleClick(const QString &item) {
     QListWidget *list = m_fx.window()->paletteList();
     const QList<QListWidgetItem *> found = list->findItems(item, Qt::MatchExactly);
     if (found.size() != 1)
@@ -182,7 +182,7 @@ void TestPalette::doubleClickClosesOpenDialog() {
     editor->setWholeText(QStringLiteral("abc"));
     editor->selectRange(1, 0);
 
-    const QPointer<FrmNewKj> open = doubleClick(QStringLiteral("Button"));
+    const QPointer<NewControlWindow> open = doubleClick(QStringLiteral("Button"));
     QVERIFY(open);
     typeText(open->valueBox(), QStringLiteral("typed"));
     clickOption(open->findChild<QRadioButton *>(QStringLiteral("Option1")));
@@ -250,7 +250,7 @@ void TestPalette::preparation() {
     QFETCH(bool, nameLocked);
     QFETCH(QString, panel);
 
-    FrmNewKj *window = doubleClick(item);
+    NewControlWindow *window = doubleClick(item);
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(window->isWindow());
@@ -301,12 +301,12 @@ void TestPalette::preparation() {
 }
 
 void TestPalette::newDialogReplacesOpenOne() {
-    const QPointer<FrmNewKj> first = doubleClick(QStringLiteral("Button"));
+    const QPointer<NewControlWindow> first = doubleClick(QStringLiteral("Button"));
     QVERIFY(first);
     typeText(first->valueBox(), QStringLiteral("typed"));
     clickOption(first->findChild<QRadioButton *>(QStringLiteral("Option1")));
 
-    FrmNewKj *second = doubleClick(QStringLiteral("Label"));
+    NewControlWindow *second = doubleClick(QStringLiteral("Label"));
     QVERIFY(second);
     QVERIFY(second != first);
     QVERIFY(!first->isVisible());
@@ -346,7 +346,7 @@ void TestPalette::optionCodes() {
     QFETCH(QString, item);
     QFETCH(QString, option);
     QFETCH(int, code);
-    FrmNewKj *window = doubleClick(item);
+    NewControlWindow *window = doubleClick(item);
     QVERIFY(window);
     QCOMPARE(dialog()->kjoption(), std::nullopt);
     auto *button = window->findChild<QRadioButton *>(option);
@@ -384,7 +384,7 @@ void TestPalette::optionCodeOutlivesWindow() {
     QFETCH(QString, expected);
     m_fx.window()->editor()->setWholeText(QString());
 
-    const QPointer<FrmNewKj> window = doubleClick(first);
+    const QPointer<NewControlWindow> window = doubleClick(first);
     QVERIFY(window);
     clickOption(window->findChild<QRadioButton *>(option));
     if (byCloseBox)
@@ -397,7 +397,7 @@ void TestPalette::optionCodeOutlivesWindow() {
     QTRY_VERIFY(window.isNull());
     QCOMPARE(dialog()->window(), nullptr);
 
-    FrmNewKj *again = doubleClick(second);
+    NewControlWindow *again = doubleClick(second);
     QVERIFY(again);
     QCOMPARE(chosenOptions(again), QStringList());
     QCOMPARE(dialog()->kjoption(), std::optional<int>(code));
@@ -425,7 +425,7 @@ void TestPalette::picturePath() {
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
     QFETCH(QString, expected);
-    FrmNewKj *window = doubleClick(QStringLiteral("Picture"));
+    NewControlWindow *window = doubleClick(QStringLiteral("Picture"));
     QVERIFY(window);
     typeText(window->nameBox(), typed);
     m_fx.prompts().expectOpen(QStringLiteral("openpic"), chosen);
@@ -527,7 +527,7 @@ void TestPalette::confirmInsertsFragment() {
     editor->setWholeText(QStringLiteral("<p>选中</p>"));
     editor->selectRange(3, 2);
 
-    const QPointer<FrmNewKj> window = doubleClick(item);
+    const QPointer<NewControlWindow> window = doubleClick(item);
     QVERIFY(window);
     if (!option.isEmpty())
         clickOption(window->findChild<QRadioButton *>(option));
@@ -567,7 +567,7 @@ void TestPalette::confirmWithoutOptionInsertsNothing() {
     QFETCH(QString, item);
     const QString text = QStringLiteral("<p>x</p>");
     m_fx.window()->editor()->setWholeText(text);
-    const QPointer<FrmNewKj> window = doubleClick(item);
+    const QPointer<NewControlWindow> window = doubleClick(item);
     QVERIFY(window);
     typeText(window->valueBox(), QStringLiteral("a"));
     QTest::mouseClick(buttonWithCaption(window, QStringLiteral("确定")), Qt::LeftButton);

@@ -1,9 +1,9 @@
 #include "base/app/appstate.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/twips.h"
-#include "gui/project/frmzf.h"
+#include "gui/common/twips.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/project/charsetwindow.h"
 #include "gui/project/projectcontroller.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -48,7 +48,7 @@ private slots:
 private:
     // Double-clicks a row of the properties list as the user would.
     void activateProperty(int row);
-    FrmZF *openEncodingWindow();
+    CharsetWindow *openEncodingWindow();
     ProjectController *controller() const { return m_fx.window()->projectController(); }
 
     MainWindowFixture m_fx;
@@ -70,9 +70,9 @@ void TestProjectProperties::activateProperty(int row) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
-FrmZF *TestProjectProperties::openEncodingWindow() {
+CharsetWindow *TestProjectProperties::openEncodingWindow() {
     activateProperty(1);
-    FrmZF *window = controller()->encodingWindow();
+    CharsetWindow *window = controller()->encodingWindow();
     if (window && !QTest::qWaitForWindowExposed(window))
         return nullptr;
     return window;
@@ -137,7 +137,7 @@ void TestProjectProperties::noSelectionDoesNothing() {
 }
 
 void TestProjectProperties::encodingWindowOpensOnceWithNothingChosen() {
-    FrmZF *window = openEncodingWindow();
+    CharsetWindow *window = openEncodingWindow();
     QVERIFY(window);
     QCOMPARE(window->objectName(), QStringLiteral("FrmZF"));
     QCOMPARE(window->windowTitle(), QStringLiteral("工程字符编码"));
@@ -158,14 +158,14 @@ void TestProjectProperties::encodingWindowOpensOnceWithNothingChosen() {
     QVERIFY(openEncodingWindow() == window);
     int open = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
-        open += qobject_cast<FrmZF *>(w) && w->isVisible();
+        open += qobject_cast<CharsetWindow *>(w) && w->isVisible();
     QCOMPARE(open, 1);
     // The main window stays usable while it is open.
     QVERIFY(!window->isModal());
 }
 
 void TestProjectProperties::okWithoutChoiceDoesNothing() {
-    FrmZF *window = openEncodingWindow();
+    CharsetWindow *window = openEncodingWindow();
     QVERIFY(window);
     buttonCaptioned(window, QStringLiteral("确定"))->click();
     QVERIFY(m_fx.prompts().shown().isEmpty());
@@ -187,7 +187,7 @@ void TestProjectProperties::choiceTakenOnOk() {
     QFETCH(QString, charset);
     m_fx.window()->state().setCharset(QStringLiteral("other"));
     const QString text = m_fx.window()->editor()->wholeText();
-    QPointer<FrmZF> window = openEncodingWindow();
+    QPointer<CharsetWindow> window = openEncodingWindow();
     QVERIFY(window);
     window->findChild<QRadioButton *>(option)->click();
     // The window closes only once the message has been closed.
@@ -218,7 +218,7 @@ void TestProjectProperties::choiceSurvivesClosing_data() {
 
 void TestProjectProperties::choiceSurvivesClosing() {
     QFETCH(QString, closeBy);
-    QPointer<FrmZF> first = openEncodingWindow();
+    QPointer<CharsetWindow> first = openEncodingWindow();
     QVERIFY(first);
     first->utf8Option()->click();
     if (closeBy.isEmpty()) {
@@ -232,7 +232,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
     m_fx.window()->state().setCharset(QStringLiteral("GB2312"));
 
     // A new opening shows nothing chosen, yet 确定 takes the earlier choice.
-    FrmZF *second = openEncodingWindow();
+    CharsetWindow *second = openEncodingWindow();
     QVERIFY(second);
     QVERIFY(!second->utf8Option()->isChecked() && !second->gb2312Option()->isChecked());
     m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
@@ -241,7 +241,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
 }
 
 void TestProjectProperties::cancelKeepsCharset() {
-    QPointer<FrmZF> window = openEncodingWindow();
+    QPointer<CharsetWindow> window = openEncodingWindow();
     QVERIFY(window);
     window->utf8Option()->click();
     buttonCaptioned(window, QStringLiteral("取消"))->click();

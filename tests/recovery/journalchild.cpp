@@ -3,7 +3,7 @@
 // complete on disk. Edit k appends journalEdit(k) to journalBase().
 // Usage: pagora_journalchild <recovery folder> <megabytes>
 #include "base/recovery/journalwriter.h"
-#include "gui/app/codeeditor.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/recovery/pagejournal.h"
 #include "journalcontents.h"
 

@@ -4,14 +4,14 @@
 #include "base/app/textcodec.h"
 #include "base/recovery/journalfile.h"
 #include "base/recovery/journalwriter.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
-#include "gui/recovery/frmrecover.h"
+#include "gui/library/statementwindow.h"
 #include "gui/recovery/pagejournal.h"
 #include "gui/recovery/recoverycontroller.h"
+#include "gui/recovery/recoverywindow.h"
 #include "gui/recovery/statementjournal.h"
+#include "gui/shell/mainwindow.h"
 #include "journalcontents.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
@@ -190,7 +190,7 @@ void TestRecovery::statementWindowJournal() {
     m_fx.setUp();
     QVERIFY(writeFile(favDatPath(), "a\r\nb\r\n"));
     m_fx.trigger(QStringLiteral("mYJ"));
-    QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
+    QPointer<StatementWindow> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     JournalWriter *writer = m_fx.window()->recoveryController()->statementJournal()->writer();
     QSignalSpy written(writer, &JournalWriter::written);
@@ -285,7 +285,7 @@ void TestRecovery::offeredAtStart() {
     RecoveryController *recovery = m_fx.window()->recoveryController();
     recovery->offerRecovery();
     VERIFY_PROMPTS(m_fx.prompts());
-    QPointer<FrmRecover> window = recovery->recoverWindow();
+    QPointer<RecoveryWindow> window = recovery->recoverWindow();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->objectName(), QStringLiteral("FrmRecover"));
     QTreeWidget *list = window->list();
@@ -366,7 +366,7 @@ void TestRecovery::escapeKeepsJournalsForNextStart() {
     RecoveryController *recovery = m_fx.window()->recoveryController();
     for (int start = 0; start < 2; ++start) {
         recovery->offerRecovery();
-        QPointer<FrmRecover> window = recovery->recoverWindow();
+        QPointer<RecoveryWindow> window = recovery->recoverWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->list()->topLevelItemCount(), 1);
         QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("btnRestore"))->isEnabled());

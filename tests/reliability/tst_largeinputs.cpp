@@ -3,10 +3,10 @@
 #include "base/app/textcodec.h"
 #include "base/library/statementstore.h"
 #include "base/project/projectfiles.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
+#include "gui/library/statementwindow.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -156,7 +156,7 @@ void TestLargeInputs::statementFileLongerThanTheList() {
     QVERIFY(writeFile(favDatPath(), bytes));
 
     m_fx.trigger(QStringLiteral("mYJ"));
-    QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
+    QPointer<StatementWindow> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     QListWidget *list = library->list();
     QCOMPARE(list->count(), StatementStore::maxStatements);

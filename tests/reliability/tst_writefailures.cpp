@@ -2,10 +2,10 @@
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
 #include "base/project/projectfiles.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
+#include "gui/library/statementwindow.h"
+#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -239,7 +239,7 @@ void TestWriteFailures::statementListOnClosing() {
     const QByteArray old = "old statement\r\n";
     QVERIFY(writeFile(favDatPath(), old));
     m_fx.trigger(QStringLiteral("mYJ"));
-    QPointer<FrmMyYuJu> library = m_fx.window()->libraryController()->libraryWindow();
+    QPointer<StatementWindow> library = m_fx.window()->libraryController()->libraryWindow();
     QVERIFY(library);
     const QString big = textPastTheLimit(QStringLiteral("<b>语句</b>"));
     m_fx.prompts().expectInput(QStringLiteral("请输入语句："), big);

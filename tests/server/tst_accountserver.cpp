@@ -1,4 +1,5 @@
 #include "accountserver.h"
+#include "base/account/accountwire.h"
 #include "rawclient.h"
 #include "userstore.h"
 
@@ -29,12 +30,18 @@ QString postgresUrl() {
     return qEnvironmentVariable("PAGORA_TEST_POSTGRESQL");
 }
 
+QByteArray credentials(const QString &name, const QString &password) {
+    return QByteArray(AccountWire::userNameField) + '=' + escaped(name) + '&' + AccountWire::passwordField + '=' +
+           escaped(password);
+}
+
 QByteArray loginTarget(const QString &name, const QString &password) {
-    return "/login.asp?username=" + escaped(name) + "&password=" + escaped(password);
+    return AccountWire::loginPath + ('?' + credentials(name, password));
 }
 
 QByteArray registerTarget(const QString &name, const QString &password) {
-    return "/reg.asp?username=" + escaped(name) + "&password=" + escaped(password) + "&qq=10086";
+    return AccountWire::registerPath + ('?' + credentials(name, password)) + '&' + AccountWire::qqField + '=' +
+           AccountWire::qqValue.toLatin1();
 }
 
 } // namespace
@@ -71,7 +78,8 @@ private slots:
     void tlsExchange();
 
 private:
-    // A server on a free loopback port with the cheapest Argon2id cost.
+    // A server on a free loopback port with the cheapest Argon2id cost. The failure's text;
+    // empty when it started (compared as text, so that a failing check shows why).
     QString start(const QString &database, const std::function<void(ServerConfig &)> &adjust = {});
     // A database of the backend with no users and no limits; empty when there is no PostgreSQL here.
     QString freshDatabase(const QString &backend);
@@ -109,7 +117,7 @@ QString TestAccountServer::start(const QString &database, const std::function<vo
     if (adjust)
         adjust(config);
     m_server = std::make_unique<AccountServer>(config, [this] { return m_now; });
-    return m_server->start();
+    return m_server->start().error();
 }
 
 QString TestAccountServer::freshDatabase(const QString &backend) {
@@ -119,7 +127,7 @@ QString TestAccountServer::freshDatabase(const QString &backend) {
     if (database.isEmpty())
         return database;
     UserStore cleaner(database, QStringLiteral("cleaner"));
-    if (!cleaner.open().isEmpty())
+    if (!cleaner.open().ok())
         return QString();
     QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM users"));
     QSqlQuery(QSqlDatabase::database(QStringLiteral("cleaner"))).exec(QStringLiteral("DELETE FROM pagora_limits"));
@@ -139,51 +147,47 @@ void TestAccountServer::protocol() {
         QSKIP("no PostgreSQL here: set PAGORA_TEST_POSTGRESQL=postgresql://... (scripts/test.sh does)");
     QCOMPARE(start(database), QString());
 
-    const RawClient::Reply check = ask("/CheckConnect.html");
+    const RawClient::Reply check = ask(AccountWire::checkConnectPath);
     QCOMPARE(check.status, 200);
-    QCOMPARE(check.text(), QStringLiteral("网络已连接上"));
+    QCOMPARE(check.text(), AccountWire::connectedReply);
     QCOMPARE(check.header("Content-Type"), QByteArray("text/plain; charset=GB18030"));
     QCOMPARE(check.header("Content-Length").toInt(), check.body.size());
     const QDateTime sent = QLocale::c().toDateTime(QString::fromLatin1(check.header("Date")),
                                                    QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     QVERIFY2(sent.isValid(), check.header("Date").constData());
-    QCOMPARE(word("/Show_UsageCode.asp"), QStringLiteral("欢迎使用"));
+    QCOMPARE(word(AccountWire::usageCodePath), QStringLiteral("欢迎使用"));
     const RawClient::Reply health = ask("/healthz");
     QCOMPARE(health.status, 200);
     QCOMPARE(health.text(), QStringLiteral("ok"));
 
     const QString name = QStringLiteral("张三 & 李=四+#五");
-    QCOMPARE(word(registerTarget(name, QStringLiteral("密码123456"))), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget(name, QStringLiteral("other123"))), QStringLiteral("username existed"));
-    QCOMPARE(word(registerTarget(QStringLiteral("x"), QStringLiteral("12345"))),
-             QStringLiteral("null password length"));
-    QCOMPARE(word(registerTarget(QStringLiteral("x"), QString(21, QLatin1Char('a')))),
-             QStringLiteral("null password length"));
-    QCOMPARE(word(loginTarget(name, QStringLiteral("密码123456"))), QStringLiteral("okay"));
-    QCOMPARE(word(loginTarget(name, QStringLiteral("密码12345"))), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget(QLatin1Char(' ') + name, QStringLiteral("密码123456"))), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget(QStringLiteral("nobody"), QStringLiteral("密码123456"))), QStringLiteral("no"));
+    QCOMPARE(word(registerTarget(name, QStringLiteral("密码123456"))), AccountWire::added);
+    QCOMPARE(word(registerTarget(name, QStringLiteral("other123"))), AccountWire::nameTaken);
+    QCOMPARE(word(registerTarget(QStringLiteral("x"), QStringLiteral("12345"))), AccountWire::badPasswordLength);
+    QCOMPARE(word(registerTarget(QStringLiteral("x"), QString(21, QLatin1Char('a')))), AccountWire::badPasswordLength);
+    QCOMPARE(word(loginTarget(name, QStringLiteral("密码123456"))), AccountWire::signedIn);
+    QCOMPARE(word(loginTarget(name, QStringLiteral("密码12345"))), AccountWire::wrongCredentials);
+    QCOMPARE(word(loginTarget(QLatin1Char(' ') + name, QStringLiteral("密码123456"))), AccountWire::wrongCredentials);
+    QCOMPARE(word(loginTarget(QStringLiteral("nobody"), QStringLiteral("密码123456"))), AccountWire::wrongCredentials);
 
     // Names are unique whatever their case, after NFC: "é" typed two ways is one name. Sign-in
     // takes the name as stored.
-    QCOMPARE(word(registerTarget(QStringLiteral("Alice"), QStringLiteral("123456"))), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget(QStringLiteral("alice"), QStringLiteral("abcdef"))),
-             QStringLiteral("username existed"));
-    QCOMPARE(word(loginTarget(QStringLiteral("alice"), QStringLiteral("123456"))), QStringLiteral("no"));
-    QCOMPARE(word(registerTarget(QStringLiteral("Ren\u00e9"), QStringLiteral("123456"))), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))),
-             QStringLiteral("username existed"));
-    QCOMPARE(word(loginTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))), QStringLiteral("okay"));
+    QCOMPARE(word(registerTarget(QStringLiteral("Alice"), QStringLiteral("123456"))), AccountWire::added);
+    QCOMPARE(word(registerTarget(QStringLiteral("alice"), QStringLiteral("abcdef"))), AccountWire::nameTaken);
+    QCOMPARE(word(loginTarget(QStringLiteral("alice"), QStringLiteral("123456"))), AccountWire::wrongCredentials);
+    QCOMPARE(word(registerTarget(QStringLiteral("Ren\u00e9"), QStringLiteral("123456"))), AccountWire::added);
+    QCOMPARE(word(registerTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))), AccountWire::nameTaken);
+    QCOMPARE(word(loginTarget(QStringLiteral("Rene\u0301"), QStringLiteral("123456"))), AccountWire::signedIn);
 
     // An older client sends its code page's bytes (and spaces) unescaped.
     const QByteArray legacyName = TextCodec::encode(QStringLiteral("老 用户"));
     QCOMPARE(ask("/reg.asp?username=" + legacyName + "&password=" + TextCodec::encode(QStringLiteral("旧密码abc")) +
                  "&qq=10086")
                  .text(),
-             QStringLiteral("added"));
-    QCOMPARE(word(loginTarget(QStringLiteral("老 用户"), QStringLiteral("旧密码abc"))), QStringLiteral("okay"));
+             AccountWire::added);
+    QCOMPARE(word(loginTarget(QStringLiteral("老 用户"), QStringLiteral("旧密码abc"))), AccountWire::signedIn);
 
-    const RawClient::Reply head = exchange(m_server->port(), get("/Show_UsageCode.asp", "HEAD"));
+    const RawClient::Reply head = exchange(m_server->port(), get(AccountWire::usageCodePath, "HEAD"));
     QCOMPARE(head.status, 200);
     QCOMPARE(head.header("Content-Length").toInt(), TextCodec::encode(QStringLiteral("欢迎使用")).size());
     QVERIFY(head.body.isEmpty());
@@ -195,22 +199,24 @@ void TestAccountServer::hostileRequests_data() {
     QTest::addColumn<QString>("text");
     const QByteArray end = " HTTP/1.1\r\nConnection: close\r\n\r\n";
     QTest::newRow("name too long") << "GET " + loginTarget(QString(65, QLatin1Char('a')), "123456") + end << 200
-                                   << "no";
+                                   << AccountWire::wrongCredentials;
     QTest::newRow("password too long") << "GET " + loginTarget("known", QString(129, QLatin1Char('p'))) + end << 200
-                                       << "no";
-    QTest::newRow("NUL in name") << "GET /login.asp?username=kn%00own&password=123456" + end << 200 << "no";
-    QTest::newRow("control byte") << "GET /login.asp?username=known\x01&password=123456" + end << 200 << "no";
+                                       << AccountWire::wrongCredentials;
+    QTest::newRow("NUL in name") << "GET /login.asp?username=kn%00own&password=123456" + end << 200
+                                 << AccountWire::wrongCredentials;
+    QTest::newRow("control byte") << "GET /login.asp?username=known\x01&password=123456" + end << 200
+                                  << AccountWire::wrongCredentials;
     QTest::newRow("neither UTF-8 nor GB18030")
-        << "GET /login.asp?username=%FF%FF%FF&password=123456" + end << 200 << "no";
+        << "GET /login.asp?username=%FF%FF%FF&password=123456" + end << 200 << AccountWire::wrongCredentials;
     QTest::newRow("broken escapes stay as typed")
-        << "GET /login.asp?username=known&password=%zz%4" + end << 200 << "no";
-    QTest::newRow("no fields") << "GET /login.asp" + end << 200 << "no";
+        << "GET /login.asp?username=known&password=%zz%4" + end << 200 << AccountWire::wrongCredentials;
+    QTest::newRow("no fields") << "GET /login.asp" + end << 200 << AccountWire::wrongCredentials;
     QTest::newRow("registration, unreadable name")
-        << "GET /reg.asp?username=%FF%FE&password=123456" + end << 200 << "invalid username";
+        << "GET /reg.asp?username=%FF%FE&password=123456" + end << 200 << AccountWire::badName;
     QTest::newRow("registration without qq")
-        << "GET /reg.asp?username=newcomer&password=123456" + end << 200 << "added";
+        << "GET /reg.asp?username=newcomer&password=123456" + end << 200 << AccountWire::added;
     QTest::newRow("registration, empty name")
-        << "GET /reg.asp?username=&password=123456" + end << 200 << "invalid username";
+        << "GET /reg.asp?username=&password=123456" + end << 200 << AccountWire::badName;
     QTest::newRow("HEAD does not sign in") << "HEAD " + loginTarget("known", "123456") + end << 405 << "";
     QTest::newRow("other method") << QByteArray("DELETE /login.asp HTTP/1.1\r\n\r\n") << 405 << "Method not allowed";
     QTest::newRow("other path") << QByteArray("GET /admin HTTP/1.1\r\n\r\n") << 404 << "Not found";
@@ -231,21 +237,22 @@ void TestAccountServer::hostileRequests() {
     QFETCH(int, status);
     QFETCH(QString, text);
     QCOMPARE(start(sqliteUrl()), QString());
-    QCOMPARE(word(registerTarget("known", "123456")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("known", "123456")), AccountWire::added);
     const RawClient::Reply reply = exchange(m_server->port(), request);
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.text(), text);
     // Nothing of it hurt the server.
-    QCOMPARE(word(loginTarget("known", "123456")), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget("known", "123456")), AccountWire::signedIn);
 }
 
 void TestAccountServer::rehashWhenCostChanges() {
     QCOMPARE(start(sqliteUrl()), QString());
-    QCOMPARE(word(registerTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), AccountWire::added);
     auto storedHash = [this] {
         UserStore store(sqliteUrl(), QStringLiteral("reader"));
-        store.open();
-        return store.passwordHash(QStringLiteral("王五")).value_or(QByteArray());
+        const Result<std::optional<QByteArray>> hash =
+            store.open().ok() ? store.passwordHash(QStringLiteral("王五")) : Failure{QStringLiteral("not open")};
+        return hash.ok() ? hash.value().value_or(QByteArray()) : QByteArray();
     };
     const QByteArray before = storedHash();
     QVERIFY(before.startsWith("$argon2id$"));
@@ -253,14 +260,14 @@ void TestAccountServer::rehashWhenCostChanges() {
 
     QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.account.opsLimit = PasswordHasher::minimumOpsLimit() + 1; }),
              QString());
-    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("wrong123"))), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("wrong123"))), AccountWire::wrongCredentials);
     QCOMPARE(storedHash(), before);
-    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), AccountWire::signedIn);
     const QByteArray after = storedHash();
     QVERIFY(after != before);
     QVERIFY(
         !PasswordHasher(PasswordHasher::minimumOpsLimit() + 1, PasswordHasher::minimumMemLimit()).needsRehash(after));
-    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget(QStringLiteral("王五"), QStringLiteral("pass1234"))), AccountWire::signedIn);
 }
 
 // New names follow the PRECIS username profile; look-alikes of a name are that name.
@@ -268,9 +275,9 @@ void TestAccountServer::registrationNames_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("signInAs"); // the name that then signs in, when added
-    const QString added = QStringLiteral("added");
-    const QString invalid = QStringLiteral("invalid username");
-    const QString taken = QStringLiteral("username existed");
+    const QString added = AccountWire::added;
+    const QString invalid = AccountWire::badName;
+    const QString taken = AccountWire::nameTaken;
     // "alice" exists in every row.
     QTest::newRow("plain") << "bob" << added << "bob";
     QTest::newRow("Chinese with a space inside") << "老 用户" << added << "老 用户";
@@ -311,21 +318,23 @@ void TestAccountServer::registrationNames() {
     QFETCH(QString, reply);
     QFETCH(QString, signInAs);
     QCOMPARE(start(sqliteUrl()), QString());
-    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("alice", "right123")), AccountWire::added);
     QCOMPARE(word(registerTarget(typed, "pass1234")), reply);
     if (!signInAs.isEmpty()) {
-        QCOMPARE(word(loginTarget(signInAs, "pass1234")), QStringLiteral("okay"));
+        QCOMPARE(word(loginTarget(signInAs, "pass1234")), AccountWire::signedIn);
         // Typed again as at registration, it signs in as well.
-        QCOMPARE(word(loginTarget(typed, "pass1234")), QStringLiteral("okay"));
+        QCOMPARE(word(loginTarget(typed, "pass1234")), AccountWire::signedIn);
     }
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+    QCOMPARE(word(loginTarget("alice", "right123")), AccountWire::signedIn);
 }
 
 // Accounts made before names were case-folded keep signing in, even two that differ only in
 // case; the older of them holds the name, so no third spelling can be registered.
 void TestAccountServer::namesStoredBeforeKeepSigningIn() {
-    const QByteArray hash =
+    const Result<QByteArray> hashed =
         PasswordHasher(PasswordHasher::minimumOpsLimit(), PasswordHasher::minimumMemLimit()).hash("old12345");
+    QCOMPARE(hashed.error(), QString());
+    const QByteArray hash = hashed.value();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
         db.setDatabaseName(m_dir->filePath(QStringLiteral("users.db")));
@@ -348,9 +357,9 @@ void TestAccountServer::namesStoredBeforeKeepSigningIn() {
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
     QCOMPARE(start(sqliteUrl()), QString());
     for (const char *name : {"Alice", "alice", " bob"})
-        QCOMPARE(word(loginTarget(name, "old12345")), QStringLiteral("okay"));
-    QCOMPARE(word(registerTarget("ALICE", "new12345")), QStringLiteral("username existed"));
-    QCOMPARE(word(registerTarget("bob", "new12345")), QStringLiteral("added"));
+        QCOMPARE(word(loginTarget(name, "old12345")), AccountWire::signedIn);
+    QCOMPARE(word(registerTarget("ALICE", "new12345")), AccountWire::nameTaken);
+    QCOMPARE(word(registerTarget("bob", "new12345")), AccountWire::added);
 }
 
 namespace {
@@ -373,14 +382,15 @@ int runTool(const QStringList &arguments, const QString &database, QString *outp
 // them reverse or hide the terminal's text.
 void TestAccountServer::administratorNames() {
     QCOMPARE(start(sqliteUrl()), QString());
-    QCOMPARE(word(registerTarget("--evil", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("--evil", "right123")), AccountWire::added);
     {
         UserStore store(sqliteUrl(), QStringLiteral("older"));
-        QCOMPARE(store.open(), QString());
+        QCOMPARE(store.open().error(), QString());
         // As an older server stored it.
-        QCOMPARE(
-            store.insert(QStringLiteral("evil\u202etxt.exe"), QStringLiteral("evil\u202etxt.exe"), "hash", QString()),
-            UserStore::Insert::Added);
+        const Result<UserStore::Insert> inserted =
+            store.insert(QStringLiteral("evil\u202etxt.exe"), QStringLiteral("evil\u202etxt.exe"), "hash", QString());
+        QCOMPARE(inserted.error(), QString());
+        QCOMPARE(inserted.value(), UserStore::Insert::Added);
     }
     QString output;
     QCOMPARE(runTool({QStringLiteral("list")}, sqliteUrl(), &output), 0);
@@ -389,7 +399,7 @@ void TestAccountServer::administratorNames() {
     QCOMPARE(runTool({QStringLiteral("delete"), QStringLiteral("--"), QStringLiteral("--evil")}, sqliteUrl(), &output),
              0);
     QCOMPARE(output, QStringLiteral("deleted --evil\n"));
-    QCOMPARE(word(loginTarget("--evil", "right123")), QStringLiteral("no"));
+    QCOMPARE(word(loginTarget("--evil", "right123")), AccountWire::wrongCredentials);
     QCOMPARE(runTool({QStringLiteral("delete"), QStringLiteral("--"), QStringLiteral("evil\u202etxt.exe")}, sqliteUrl(),
                      nullptr),
              0);
@@ -402,7 +412,7 @@ void TestAccountServer::administratorNames() {
 void TestAccountServer::backupOfLiveDatabase() {
     QCOMPARE(start(sqliteUrl()), QString());
     for (const char *name : {"alice", "bob", "carol"})
-        QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
+        QCOMPARE(word(registerTarget(name, "right123")), AccountWire::added);
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("users.db-wal"))).size() > 0);
 
     const QString copy = m_dir->filePath(QStringLiteral("copy.db"));
@@ -422,11 +432,19 @@ void TestAccountServer::backupOfLiveDatabase() {
     QVERIFY(tool.waitForFinished(60000));
     QVERIFY(tool.exitCode() != 0);
     QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("pg_dump")));
+    // A database address it cannot read is named as such, not taken for PostgreSQL.
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), m_dir->filePath(QStringLiteral("my.db")), QStringLiteral("--database"),
+                QStringLiteral("mysql://u@h/db")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY(tool.exitCode() != 0);
+    const QString unknown = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(unknown.contains(QStringLiteral("unknown database kind")), qPrintable(unknown));
 
     auto live = std::move(m_server);
     QCOMPARE(start(QStringLiteral("sqlite:") + copy), QString());
     for (const char *name : {"alice", "bob", "carol"})
-        QCOMPARE(word(loginTarget(name, "right123")), QStringLiteral("okay"));
+        QCOMPARE(word(loginTarget(name, "right123")), AccountWire::signedIn);
 }
 
 // The database file is removed and then a backup put in its place while the server runs: the
@@ -479,15 +497,15 @@ void TestAccountServer::metrics() {
     QCOMPARE(start(sqliteUrl()), QString());
     QCOMPARE(ask("/metrics").status, 404);
     ServerConfig parsed;
-    QCOMPARE(parsed.parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--metrics")}), QString());
+    QCOMPARE(parsed.parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--metrics")}).error(), QString());
     QVERIFY(parsed.metrics);
 
     QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.metrics = true; }), QString());
-    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+    QCOMPARE(word(registerTarget("alice", "right123")), AccountWire::added);
+    QCOMPARE(word(loginTarget("alice", "right123")), AccountWire::signedIn);
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("too many attempts"));
+        QCOMPARE(word(loginTarget("alice", "wrong123")), AccountWire::wrongCredentials);
+    QCOMPARE(word(loginTarget("alice", "wrong123")), AccountWire::tooManyAttempts);
     QCOMPARE(ask("/nothing").status, 404);
     const RawClient::Reply reply = ask("/metrics");
     QCOMPARE(reply.status, 200);
@@ -519,30 +537,30 @@ void TestAccountServer::databaseOutage() {
         return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     };
     QCOMPARE(start(database), QString());
-    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("alice", "right123")), AccountWire::added);
 
     QCOMPARE(run(stopCommand), 0);
     auto restart = qScopeGuard([&] { run(startCommand); });
     const RawClient::Reply down = ask("/healthz");
     QCOMPARE(down.status, 503);
     QCOMPARE(down.text(), QStringLiteral("database unavailable"));
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("server error"));
-    QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("server error"));
+    QCOMPARE(word(loginTarget("alice", "right123")), AccountWire::serverError);
+    QCOMPARE(word(registerTarget("bob", "right123")), AccountWire::serverError);
     // The check page keeps its fixed reply: editors only ask whether the server is there.
-    QCOMPARE(word("/CheckConnect.html"), QStringLiteral("网络已连接上"));
+    QCOMPARE(word(AccountWire::checkConnectPath), AccountWire::connectedReply);
 
     restart.dismiss();
     QCOMPARE(run(startCommand), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(word(loginTarget("alice", "right123")), QStringLiteral("okay"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(word(loginTarget("alice", "right123")), AccountWire::signedIn, 60000);
     QCOMPARE(ask("/healthz").status, 200);
-    QCOMPARE(word(registerTarget("bob", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("bob", "right123")), AccountWire::added);
 }
 
 // 1,000 idle sockets from one address that reconnect as soon as they are cut off: the address
 // holds its own share of connections only, and everyone else is served.
 void TestAccountServer::connectionFlood() {
     QCOMPARE(start(sqliteUrl()), QString());
-    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("alice", "right123")), AccountWire::added);
     static QStringList lines;
     lines.clear();
     const QtMessageHandler previous =
@@ -575,8 +593,9 @@ void TestAccountServer::connectionFlood() {
     int answered = 0;
     const int requests = 40;
     for (int i = 0; i < requests; ++i) {
-        const QByteArray target = i % 4 == 0 ? loginTarget("alice", "right123") : QByteArray("/CheckConnect.html");
-        const QString expected = i % 4 == 0 ? QStringLiteral("okay") : QStringLiteral("网络已连接上");
+        const QByteArray target =
+            i % 4 == 0 ? loginTarget("alice", "right123") : QByteArray(AccountWire::checkConnectPath);
+        const QString expected = i % 4 == 0 ? AccountWire::signedIn : AccountWire::connectedReply;
         if (word(target) == expected)
             ++answered;
     }
@@ -629,10 +648,10 @@ void TestAccountServer::signInLimits() {
     // The bursts below come over more connections than one address may otherwise hold.
     QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.maxConnectionsPerAddress = 200; }), QString());
     for (const char *name : {"alice", "bob", "team"})
-        QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
-    const QString okay = QStringLiteral("okay");
-    const QString no = QStringLiteral("no");
-    const QString throttled = QStringLiteral("too many attempts");
+        QCOMPARE(word(registerTarget(name, "right123")), AccountWire::added);
+    const QString okay = AccountWire::signedIn;
+    const QString no = AccountWire::wrongCredentials;
+    const QString throttled = AccountWire::tooManyAttempts;
 
     if (scenario == QLatin1String("burst on one name")) {
         // Attempts in flight count at once: of 100 guesses sent together, 5 are checked.
@@ -692,7 +711,7 @@ void TestAccountServer::signInLimits() {
         for (int i = 0; i < 5; ++i)
             QCOMPARE(word(loginTarget("alice", "wrong123")), no);
     } else if (scenario == QLatin1String("full-width")) {
-        QCOMPARE(word(registerTarget("ｄａｖｅ", "right123")), QStringLiteral("added"));
+        QCOMPARE(word(registerTarget("ｄａｖｅ", "right123")), AccountWire::added);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(word(loginTarget(i % 2 ? "dave" : "ｄａｖｅ", "wrong123")), no);
         QCOMPARE(word(loginTarget("ｄａｖｅ", "right123")), throttled);
@@ -724,9 +743,9 @@ void TestAccountServer::limitsAreShared() {
     if (database.isEmpty())
         QSKIP("no PostgreSQL here: set PAGORA_TEST_POSTGRESQL=postgresql://... (scripts/test.sh does)");
     QCOMPARE(start(database), QString());
-    QCOMPARE(word(registerTarget("alice", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("alice", "right123")), AccountWire::added);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
+        QCOMPARE(word(loginTarget("alice", "wrong123")), AccountWire::wrongCredentials);
 
     ServerConfig config;
     config.port = 0;
@@ -734,22 +753,22 @@ void TestAccountServer::limitsAreShared() {
     config.account.opsLimit = PasswordHasher::minimumOpsLimit();
     config.account.memLimit = PasswordHasher::minimumMemLimit();
     AccountServer second(config, [this] { return m_now; });
-    QCOMPARE(second.start(), QString());
+    QCOMPARE(second.start().error(), QString());
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(exchange(second.port(), get(loginTarget("alice", "wrong123"))).text(), QStringLiteral("no"));
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("too many attempts"));
+        QCOMPARE(exchange(second.port(), get(loginTarget("alice", "wrong123"))).text(), AccountWire::wrongCredentials);
+    QCOMPARE(word(loginTarget("alice", "right123")), AccountWire::tooManyAttempts);
 
     QCOMPARE(start(database), QString()); // a restart
-    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("too many attempts"));
+    QCOMPARE(word(loginTarget("alice", "right123")), AccountWire::tooManyAttempts);
     m_now += 61 * 1000;
-    QCOMPARE(exchange(second.port(), get(loginTarget("alice", "right123"))).text(), QStringLiteral("okay"));
+    QCOMPARE(exchange(second.port(), get(loginTarget("alice", "right123"))).text(), AccountWire::signedIn);
 }
 
 // Refusals cost one log line per address and minute, with their count, however many there are.
 void TestAccountServer::refusalsAreLoggedInAggregate() {
     QCOMPARE(start(sqliteUrl()), QString());
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(word(loginTarget("alice", "wrong123")), QStringLiteral("no"));
+        QCOMPARE(word(loginTarget("alice", "wrong123")), AccountWire::wrongCredentials);
     static QStringList lines;
     lines.clear();
     const QtMessageHandler previous =
@@ -770,17 +789,17 @@ void TestAccountServer::refusalsAreLoggedInAggregate() {
 
 void TestAccountServer::registrationsAreLimited() {
     QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.registrationsPerHour = 3; }), QString());
-    QCOMPARE(word(registerTarget("u1", "123456")), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget("u1", "123456")), QStringLiteral("username existed"));
-    QCOMPARE(word(registerTarget("u2", "123456")), QStringLiteral("added"));
-    QCOMPARE(word(registerTarget("u3", "123456")), QStringLiteral("too many registrations"));
+    QCOMPARE(word(registerTarget("u1", "123456")), AccountWire::added);
+    QCOMPARE(word(registerTarget("u1", "123456")), AccountWire::nameTaken);
+    QCOMPARE(word(registerTarget("u2", "123456")), AccountWire::added);
+    QCOMPARE(word(registerTarget("u3", "123456")), AccountWire::tooManyRegistrations);
     // Kept over a restart, and only for this address.
     QCOMPARE(start(sqliteUrl(), [](ServerConfig &c) { c.registrationsPerHour = 3; }), QString());
-    QCOMPARE(word(registerTarget("u3", "123456")), QStringLiteral("too many registrations"));
+    QCOMPARE(word(registerTarget("u3", "123456")), AccountWire::tooManyRegistrations);
     QCOMPARE(exchange(m_server->port(), get(registerTarget("u3", "123456")), 60000, host(2)).text(),
-             QStringLiteral("added"));
+             AccountWire::added);
     m_now += 3601 * 1000;
-    QCOMPARE(word(registerTarget("u4", "123456")), QStringLiteral("added"));
+    QCOMPARE(word(registerTarget("u4", "123456")), AccountWire::added);
 }
 
 void TestAccountServer::slowClientsAreCutOff() {
@@ -793,7 +812,7 @@ void TestAccountServer::slowClientsAreCutOff() {
     QVERIFY(silent.raw.isEmpty());
     // A client that keeps its connection open after a reply is closed once it idles.
     const RawClient::Reply idle = exchange(m_server->port(), "GET /CheckConnect.html HTTP/1.1\r\n\r\n");
-    QCOMPARE(idle.text(), QStringLiteral("网络已连接上"));
+    QCOMPARE(idle.text(), AccountWire::connectedReply);
 }
 
 void TestAccountServer::stopAnswersRequestsUnderWay() {
@@ -813,24 +832,30 @@ void TestAccountServer::stopAnswersRequestsUnderWay() {
     QSignalSpy stopped(m_server.get(), &AccountServer::stopped);
     m_server->stop();
     QVERIFY(stopped.wait(60000));
-    QTRY_VERIFY(client.state() == QAbstractSocket::UnconnectedState || received.endsWith("added"));
-    QCOMPARE(RawClient::parse(received).text(), QStringLiteral("added"));
+    QTRY_VERIFY(client.state() == QAbstractSocket::UnconnectedState ||
+                received.endsWith(AccountWire::added.toLatin1()));
+    QCOMPARE(RawClient::parse(received).text(), AccountWire::added);
     UserStore store(sqliteUrl(), QStringLiteral("after"));
-    QCOMPARE(store.open(), QString());
-    QVERIFY(store.passwordHash(QStringLiteral("最后一位")).has_value());
+    QCOMPARE(store.open().error(), QString());
+    const Result<std::optional<QByteArray>> stored = store.passwordHash(QStringLiteral("最后一位"));
+    QCOMPARE(stored.error(), QString());
+    QVERIFY(stored.value().has_value());
 }
 
 void TestAccountServer::startupErrors() {
     // A usage text that every editor would read as "server unreachable".
     for (const char *usage : {"Error", "OutTime", ""}) {
         ServerConfig config;
-        const QString error = config.parse(
-            {QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"), QString::fromLatin1(usage)});
+        const QString error = config
+                                  .parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"),
+                                          QString::fromLatin1(usage)})
+                                  .error();
         QVERIFY2(error.contains(QStringLiteral("--usage")), qPrintable(error));
     }
     ServerConfig accepted;
     QCOMPARE(
-        accepted.parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"), QStringLiteral("欢迎")}),
+        accepted.parse({QStringLiteral("--database"), sqliteUrl(), QStringLiteral("--usage"), QStringLiteral("欢迎")})
+            .error(),
         QString());
     QCOMPARE(accepted.usage, QStringLiteral("欢迎"));
 
@@ -903,12 +928,12 @@ void TestAccountServer::tlsExchange() {
         connect(&socket, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("localhost"));
-        socket.write(get("/CheckConnect.html"));
+        socket.write(get(AccountWire::checkConnectPath));
         loop.exec();
         received += socket.readAll();
         return errors.isEmpty() ? RawClient::parse(received).text() : QString();
     };
-    const QString connected = QStringLiteral("网络已连接上");
+    const QString connected = AccountWire::connectedReply;
     QCOMPARE(fetch(trust), connected);
 
     // TLS 1.2 only with forward-secret AEAD suites; older protocols and CBC suites are refused.
@@ -922,7 +947,7 @@ void TestAccountServer::tlsExchange() {
     QCOMPARE(fetch(cbc), QString());
 
     // A client that speaks plain HTTP to it gets no reply.
-    QCOMPARE(exchange(m_server->port(), get("/CheckConnect.html"), 10000).status, 0);
+    QCOMPARE(exchange(m_server->port(), get(AccountWire::checkConnectPath), 10000).status, 0);
 
     // Failed handshakes are counted, in one line per address.
     m_server->flushRefusalLog();

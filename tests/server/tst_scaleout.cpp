@@ -71,7 +71,8 @@ void TestScaleOut::init() {
         QSKIP("no /usr/sbin/haproxy here: install the Debian package haproxy (scripts/setup.sh does)");
     {
         UserStore cleaner(database, QStringLiteral("cleaner"));
-        QCOMPARE(cleaner.open(), QString());
+        const Status opened = cleaner.open();
+        QVERIFY2(opened.ok(), qPrintable(opened.error()));
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("cleaner")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM users")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM pagora_limits")));

@@ -1,5 +1,6 @@
+#include "base/account/accountwire.h"
 #include "base/app/appstate.h"
-#include "gui/account/frmlogin.h"
+#include "gui/account/loginwindow.h"
 #include "rawclient.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
@@ -64,7 +65,7 @@ void TestServerLogin::press(const QString &caption, const QString &user, const Q
                             const QString &message) {
     ScriptedPrompts prompts;
     prompts.expectMessage(message);
-    QPointer<FrmLogin> window = new FrmLogin(m_state);
+    QPointer<LoginWindow> window = new LoginWindow(m_state);
     window->show();
     window->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(user);
     window->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(password);
@@ -100,7 +101,7 @@ void TestServerLogin::legacyClient() {
     const QByteArray request = "GET /reg.asp?username=" + TextCodec::encode(QStringLiteral("老用户")) +
                                "&password=" + TextCodec::encode(QStringLiteral("旧的密码12")) +
                                "&qq=10086 HTTP/1.1\r\nConnection: close\r\n\r\n";
-    QCOMPARE(RawClient::exchange(m_port, request).text(), QStringLiteral("added"));
+    QCOMPARE(RawClient::exchange(m_port, request).text(), AccountWire::added);
     press(QStringLiteral("登录"), QStringLiteral("老用户"), QStringLiteral("旧的密码12"), QStringLiteral("登录成功！"));
 }
 

@@ -21,7 +21,7 @@ void MainWindowFixture::setUp(const MainWindowSetup &setup) {
     m_launcher.reset();
     if (setup.recordLaunches)
         m_launcher = std::make_unique<RecordingLauncher>();
-    m_window = std::make_unique<FrmMain>();
+    m_window = std::make_unique<MainWindow>();
     m_ended = 0;
     m_window->setEndProgram([this] { ++m_ended; });
     m_window->load();

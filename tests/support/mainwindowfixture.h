@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/app/frmmain.h"
+#include "gui/shell/mainwindow.h"
 #include "support/recordinglauncher.h"
 #include "support/scriptedprompts.h"
 
@@ -30,7 +30,7 @@ public:
     // when there is none.
     void trigger(const QString &actionName);
 
-    FrmMain *window() const { return m_window.get(); }
+    MainWindow *window() const { return m_window.get(); }
     ScriptedPrompts &prompts() const { return *m_prompts; }
     RecordingLauncher &launcher() const { return *m_launcher; }
     // How often the program asked to end.
@@ -42,6 +42,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<RecordingLauncher> m_launcher;
-    std::unique_ptr<FrmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     int m_ended = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/app/launcher.h"
+#include "gui/common/launcher.h"
 
 #include <QList>
 #include <QStringList>

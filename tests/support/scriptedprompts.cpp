@@ -1,7 +1,7 @@
 #include "scriptedprompts.h"
 
 #include "base/app/appstate.h"
-#include "gui/app/qtprompts.h"
+#include "gui/common/qtprompts.h"
 
 ScriptedPrompts::ScriptedPrompts() {
     setPrompts(this);

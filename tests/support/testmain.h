@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/app/programfolder.h"
-#include "gui/app/startup.h"
+#include "gui/shell/startup.h"
 
 #include <QApplication>
 #include <QSettings>

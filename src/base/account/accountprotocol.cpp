@@ -12,8 +12,13 @@ QString encoded(const QString &value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+QString field(const char *name, const QString &value) {
+    return QLatin1String(name) + QLatin1Char('=') + value;
+}
+
 QString credentials(const QString &userName, const QString &password) {
-    return QStringLiteral("username=") + encoded(userName) + QStringLiteral("&password=") + encoded(password);
+    return field(AccountWire::userNameField, encoded(userName)) + QLatin1Char('&') +
+           field(AccountWire::passwordField, encoded(password));
 }
 
 const QString unreachableTitle = QStringLiteral("无法连接到服务器");
@@ -22,19 +27,20 @@ const QString tryLaterTitle = QStringLiteral("请稍后再试");
 } // namespace
 
 QString checkConnectUrl(const QString &serverBase) {
-    return serverBase + QStringLiteral("CheckConnect.html");
+    return AccountWire::urlOf(serverBase, AccountWire::checkConnectPath);
 }
 
 QString usageCodeUrl(const QString &serverBase) {
-    return serverBase + QStringLiteral("Show_UsageCode.asp");
+    return AccountWire::urlOf(serverBase, AccountWire::usageCodePath);
 }
 
 QString loginUrl(const QString &serverBase, const QString &userName, const QString &password) {
-    return serverBase + QStringLiteral("login.asp?") + credentials(userName, password);
+    return AccountWire::urlOf(serverBase, AccountWire::loginPath) + QLatin1Char('?') + credentials(userName, password);
 }
 
 QString registerUrl(const QString &serverBase, const QString &userName, const QString &password) {
-    return serverBase + QStringLiteral("reg.asp?") + credentials(userName, password) + QStringLiteral("&qq=") + qqValue;
+    return AccountWire::urlOf(serverBase, AccountWire::registerPath) + QLatin1Char('?') +
+           credentials(userName, password) + QLatin1Char('&') + field(AccountWire::qqField, qqValue);
 }
 
 bool reachable(const QString &checkReply, const QString &usageReply) {
@@ -42,34 +48,30 @@ bool reachable(const QString &checkReply, const QString &usageReply) {
     return verdict != outTime && verdict != QLatin1String("Error");
 }
 
-bool passwordLengthAccepted(const QString &password) {
-    return password.size() >= 6 && password.size() <= 20;
-}
-
 LoginOutcome loginOutcome(const QString &reply) {
     const QString word = reply.toLower();
-    if (word == QLatin1String("okay"))
+    if (word == AccountWire::signedIn)
         return LoginOutcome::SignedIn;
-    if (word == QLatin1String("no"))
+    if (word == AccountWire::wrongCredentials)
         return LoginOutcome::WrongCredentials;
-    if (word == QLatin1String("outtime"))
+    if (word == outTime.toLower())
         return LoginOutcome::TimedOut;
-    if (word == QLatin1String("too many attempts"))
+    if (word == AccountWire::tooManyAttempts)
         return LoginOutcome::TooManyAttempts;
     return LoginOutcome::Unknown;
 }
 
 RegisterOutcome registerOutcome(const QString &reply) {
     const QString word = reply.toLower();
-    if (word == QLatin1String("added"))
+    if (word == AccountWire::added)
         return RegisterOutcome::Added;
-    if (word == QLatin1String("username existed"))
+    if (word == AccountWire::nameTaken)
         return RegisterOutcome::NameTaken;
-    if (word == QLatin1String("null password length"))
+    if (word == AccountWire::badPasswordLength)
         return RegisterOutcome::PasswordTooShort;
-    if (word == QLatin1String("outtime"))
+    if (word == outTime.toLower())
         return RegisterOutcome::TimedOut;
-    if (word == QLatin1String("too many registrations"))
+    if (word == AccountWire::tooManyRegistrations)
         return RegisterOutcome::TooManyRegistrations;
     return RegisterOutcome::Unknown;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/account/accountwire.h"
+
 #include <QString>
 
 // The account server's four requests and the meaning of its replies. Widget-free: every
@@ -8,10 +10,9 @@ namespace AccountProtocol {
 
 // What WebFetch gives for no usable reply; the main requests compare it in lower case.
 inline const QString outTime = QStringLiteral("OutTime");
-// The check page's reply when the server is reachable.
-inline const QString connectedReply = QStringLiteral("网络已连接上");
-// The registration's fixed extra field.
-inline const QString qqValue = QStringLiteral("10086");
+// The words on the wire (accountwire.h), under the names the editor has always used.
+using AccountWire::connectedReply;
+using AccountWire::qqValue;
 
 // Request URLs: the base followed by the path and query. The user name and the password are
 // percent-encoded (UTF-8), so that every character reaches the server as typed and none of them
@@ -26,7 +27,7 @@ QString registerUrl(const QString &serverBase, const QString &userName, const QS
 bool reachable(const QString &checkReply, const QString &usageReply);
 
 // The registration's password rule: 6 to 20 UTF-16 code units, both ends included.
-bool passwordLengthAccepted(const QString &password);
+using AccountWire::passwordLengthAccepted;
 
 // TooManyAttempts and TooManyRegistrations come from servers that throttle guessing and mass
 // registration; older servers never send them, so the other replies keep their meaning.

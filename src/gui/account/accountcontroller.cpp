@@ -1,34 +1,34 @@
 #include "accountcontroller.h"
 
 #include "base/app/appstate.h"
-#include "gui/account/frmlogin.h"
-#include "gui/account/frmusermain.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/singlewindow.h"
+#include "gui/account/loginwindow.h"
+#include "gui/account/userwindow.h"
+#include "gui/common/singlewindow.h"
+#include "gui/shell/mainwindow.h"
 
-AccountController::AccountController(FrmMain *window, AppState &state)
+AccountController::AccountController(MainWindow *window, AppState &state)
     : QObject(window), m_window(window), m_state(state) {}
 
 void AccountController::userManagement() {
     if (m_state.signedIn()) {
-        showOnce(m_user, [this] { return new FrmUserMain(m_state); });
+        showOnce(m_user, [this] { return new UserWindow(m_state); });
         return;
     }
     showOnce(m_login, [this] {
-        auto *login = new FrmLogin(m_state);
-        connect(login, &FrmLogin::signedIn, m_window, &FrmMain::showWelcome);
+        auto *login = new LoginWindow(m_state);
+        connect(login, &LoginWindow::signedIn, m_window, &MainWindow::showWelcome);
         // A window closed during an exchange lives on until the exchange unwinds; it is
         // forgotten at once so that the next 用户管理 makes a fresh one.
-        connect(login, &FrmLogin::closed, this, [this] { m_login.clear(); });
+        connect(login, &LoginWindow::closed, this, [this] { m_login.clear(); });
         return login;
     });
 }
 
-FrmLogin *AccountController::loginWindow() const {
+LoginWindow *AccountController::loginWindow() const {
     return m_login;
 }
 
-FrmUserMain *AccountController::userWindow() const {
+UserWindow *AccountController::userWindow() const {
     return m_user;
 }
 

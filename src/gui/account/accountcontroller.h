@@ -4,15 +4,15 @@
 #include <QPointer>
 
 class AppState;
-class FrmMain;
-class FrmLogin;
-class FrmUserMain;
+class MainWindow;
+class LoginWindow;
+class UserWindow;
 
 // The 用户管理 command and signing out.
 class AccountController : public QObject {
     Q_OBJECT
 public:
-    AccountController(FrmMain *window, AppState &state);
+    AccountController(MainWindow *window, AppState &state);
 
     // Shows the user window when someone is signed in, else the sign-in window; each at most once.
     void userManagement();
@@ -20,12 +20,12 @@ public:
     void signOut();
 
     // The open windows, or nullptr.
-    FrmLogin *loginWindow() const;
-    FrmUserMain *userWindow() const;
+    LoginWindow *loginWindow() const;
+    UserWindow *userWindow() const;
 
 private:
-    FrmMain *m_window; // not owned
+    MainWindow *m_window; // not owned
     AppState &m_state;
-    QPointer<FrmLogin> m_login;
-    QPointer<FrmUserMain> m_user;
+    QPointer<LoginWindow> m_login;
+    QPointer<UserWindow> m_user;
 };

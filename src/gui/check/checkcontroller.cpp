@@ -1,10 +1,10 @@
 #include "checkcontroller.h"
 
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/singlewindow.h"
-#include "gui/check/frmcheck.h"
+#include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
+#include "gui/common/singlewindow.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QTabWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,7 +36,7 @@ CheckProblem structureRow(const StructureIssue &s) {
 
 } // namespace
 
-CheckController::CheckController(FrmMain *window)
+CheckController::CheckController(MainWindow *window)
     : QObject(window), m_window(window), m_editor(window->editor()), m_marker(new LookAlikeMarker(window->editor())) {
     m_scanTimer.setSingleShot(true);
     connect(&m_scanTimer, &QTimer::timeout, this, &CheckController::scanStep);
@@ -58,11 +58,11 @@ CheckController::~CheckController() {
 
 void CheckController::showCheck() {
     showOnce(
-        m_check, [] { return new FrmCheck; },
-        [this](FrmCheck *w) {
-            connect(w, &FrmCheck::rowActivated, this, &CheckController::jumpTo);
-            connect(w, &FrmCheck::fixSelectedClicked, this, &CheckController::fixSelected);
-            connect(w, &FrmCheck::fixAllClicked, this, &CheckController::fixAll);
+        m_check, [] { return new CheckWindow; },
+        [this](CheckWindow *w) {
+            connect(w, &CheckWindow::rowActivated, this, &CheckController::jumpTo);
+            connect(w, &CheckWindow::fixSelectedClicked, this, &CheckController::fixSelected);
+            connect(w, &CheckWindow::fixAllClicked, this, &CheckController::fixAll);
             connect(w, &QObject::destroyed, this, &CheckController::forget);
         });
     recheck();

@@ -3,7 +3,7 @@
 #include "base/check/checkproblem.h"
 #include "base/check/lookalike.h"
 #include "base/check/structurecheck.h"
-#include "gui/check/frmcheck.h"
+#include "gui/check/checkwindow.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -11,7 +11,7 @@
 #include <QTimer>
 
 class CodeEditor;
-class FrmMain;
+class MainWindow;
 class LookAlikeMarker;
 
 // 检查网页: the live look-alike marks in the editor and the check window (one at most) that
@@ -27,7 +27,7 @@ class LookAlikeMarker;
 class CheckController : public QObject {
     Q_OBJECT
 public:
-    explicit CheckController(FrmMain *window);
+    explicit CheckController(MainWindow *window);
     ~CheckController() override;
 
     // Opens the window (or brings it forward) and checks the page.
@@ -41,7 +41,7 @@ public:
     void fixSelected();
     void fixAll();
 
-    FrmCheck *checkWindow() const { return m_check; }
+    CheckWindow *checkWindow() const { return m_check; }
     LookAlikeMarker *marker() const { return m_marker; }
     // Some of the rows shown are not yet those of the page as it is now.
     bool isChecking() const { return !m_lookAlikesDone || !m_structureDone; }
@@ -61,9 +61,9 @@ private:
     void forget();
     void fix(QList<LookAlike> marks);
 
-    FrmMain *m_window;             // not owned
+    MainWindow *m_window;          // not owned
     QPointer<CodeEditor> m_editor; // not owned
-    QPointer<FrmCheck> m_check;
+    QPointer<CheckWindow> m_check;
     LookAlikeMarker *m_marker = nullptr;
 
     // Both lists in order of offset and, once settleRows() has run, in the offsets of the page as it is now.

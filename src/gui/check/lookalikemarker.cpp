@@ -1,6 +1,6 @@
 #include "lookalikemarker.h"
 
-#include "gui/app/codeeditor.h"
+#include "gui/editor/codeeditor.h"
 
 #include <QToolTip>
 

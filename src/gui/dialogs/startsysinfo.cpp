@@ -1,8 +1,8 @@
 #include "startsysinfo.h"
 
 #include "base/dialogs/sysinfotool.h"
-#include "gui/app/launcher.h"
-#include "gui/app/qtprompts.h"
+#include "gui/common/launcher.h"
+#include "gui/common/qtprompts.h"
 
 void startSysInfo() {
     const QString program = SysInfoTool::find();

@@ -1,12 +1,12 @@
 #include "supportcontroller.h"
 
-#include "gui/app/frmmain.h"
-#include "gui/app/singlewindow.h"
-#include "gui/dialogs/frmabout.h"
-#include "gui/dialogs/frmbug.h"
-#include "gui/dialogs/frmzz.h"
+#include "gui/common/singlewindow.h"
+#include "gui/dialogs/aboutwindow.h"
+#include "gui/dialogs/bugreportwindow.h"
+#include "gui/dialogs/sponsorwindow.h"
+#include "gui/shell/mainwindow.h"
 
-SupportController::SupportController(FrmMain *window) : QObject(window), m_window(window) {}
+SupportController::SupportController(MainWindow *window) : QObject(window), m_window(window) {}
 
 SupportController::~SupportController() {
     delete m_about.data();
@@ -16,23 +16,23 @@ SupportController::~SupportController() {
 
 void SupportController::showAbout() {
     showOnce(
-        m_about, [] { return new FrmAbout; }, [](FrmAbout *about) { about->load(); });
+        m_about, [] { return new AboutWindow; }, [](AboutWindow *about) { about->load(); });
 }
 
 void SupportController::showBugReport() {
-    showOnce(m_bugReport, [] { return new FrmBUG; });
+    showOnce(m_bugReport, [] { return new BugReportWindow; });
 }
 
 void SupportController::showSponsor() {
-    showOnce(m_sponsor, [] { return new FrmZZ; });
+    showOnce(m_sponsor, [] { return new SponsorWindow; });
 }
 
-FrmAbout *SupportController::aboutWindow() const {
+AboutWindow *SupportController::aboutWindow() const {
     return m_about;
 }
-FrmBUG *SupportController::bugReportWindow() const {
+BugReportWindow *SupportController::bugReportWindow() const {
     return m_bugReport;
 }
-FrmZZ *SupportController::sponsorWindow() const {
+SponsorWindow *SupportController::sponsorWindow() const {
     return m_sponsor;
 }

@@ -3,17 +3,17 @@
 #include <QObject>
 #include <QPointer>
 
-class FrmMain;
-class FrmAbout;
-class FrmBUG;
-class FrmZZ;
+class MainWindow;
+class AboutWindow;
+class BugReportWindow;
+class SponsorWindow;
 
 // Opens the about, bug-report and sponsor windows, one of each at most: choosing a window's
 // menu entry while it is open only brings it forward.
 class SupportController : public QObject {
     Q_OBJECT
 public:
-    explicit SupportController(FrmMain *window);
+    explicit SupportController(MainWindow *window);
     // Deletes the windows still open along with the main window; they have no closing step.
     ~SupportController() override;
 
@@ -22,14 +22,14 @@ public:
     void showSponsor();
 
     // The open windows (null when closed).
-    FrmAbout *aboutWindow() const;
-    FrmBUG *bugReportWindow() const;
-    FrmZZ *sponsorWindow() const;
+    AboutWindow *aboutWindow() const;
+    BugReportWindow *bugReportWindow() const;
+    SponsorWindow *sponsorWindow() const;
 
 private:
-    FrmMain *m_window; // not owned
+    MainWindow *m_window; // not owned
     // Top-level windows without an owner; each deletes itself when closed.
-    QPointer<FrmAbout> m_about;
-    QPointer<FrmBUG> m_bugReport;
-    QPointer<FrmZZ> m_sponsor;
+    QPointer<AboutWindow> m_about;
+    QPointer<BugReportWindow> m_bugReport;
+    QPointer<SponsorWindow> m_sponsor;
 };

@@ -1,10 +1,10 @@
 #include "findcontroller.h"
 
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/qtprompts.h"
-#include "gui/app/singlewindow.h"
-#include "gui/edit/frmfind.h"
+#include "gui/common/qtprompts.h"
+#include "gui/common/singlewindow.h"
+#include "gui/edit/findwindow.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -66,7 +66,7 @@ struct FindController::ReplaceJob {
     QElapsedTimer clock;    // since the command
 };
 
-FindController::FindController(FrmMain *window) : QObject(window), m_window(window), m_editor(window->editor()) {
+FindController::FindController(MainWindow *window) : QObject(window), m_window(window), m_editor(window->editor()) {
     auto key = [this, window](const QKeySequence &keys, const char *name, void (FindController::*slot)()) {
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(name));
@@ -114,7 +114,7 @@ FindController::~FindController() {
     }
 }
 
-FrmFind *FindController::findWindow() const {
+FindWindow *FindController::findWindow() const {
     return m_find;
 }
 
@@ -122,28 +122,28 @@ QList<QAction *> FindController::keyActions() const {
     return {m_nextAction, m_previousAction, m_replaceAction};
 }
 
-FrmFind *FindController::openWindow() {
+FindWindow *FindController::openWindow() {
     return showOnce(
-        m_find, [] { return new FrmFind; },
-        [this](FrmFind *w) {
+        m_find, [] { return new FindWindow; },
+        [this](FindWindow *w) {
             w->setHistory(m_findHistory, m_replaceHistory);
             w->setQuery(m_query, m_inSelection, m_wrap);
             w->setReplaceText(m_replaceText);
             w->addActions(keyActions());
-            connect(w, &FrmFind::findNextClicked, this, &FindController::findNext);
-            connect(w, &FrmFind::findPreviousClicked, this, &FindController::findPrevious);
-            connect(w, &FrmFind::replaceClicked, this, &FindController::replace);
-            connect(w, &FrmFind::replaceAllClicked, this, &FindController::replaceAll);
-            connect(w, &FrmFind::countClicked, this, &FindController::count);
-            connect(w, &FrmFind::inSelectionChecked, this, &FindController::takeSelectionAsRange);
-            connect(w, &FrmFind::queryChanged, this, [this] {
+            connect(w, &FindWindow::findNextClicked, this, &FindController::findNext);
+            connect(w, &FindWindow::findPreviousClicked, this, &FindController::findPrevious);
+            connect(w, &FindWindow::replaceClicked, this, &FindController::replace);
+            connect(w, &FindWindow::replaceAllClicked, this, &FindController::replaceAll);
+            connect(w, &FindWindow::countClicked, this, &FindController::count);
+            connect(w, &FindWindow::inSelectionChecked, this, &FindController::takeSelectionAsRange);
+            connect(w, &FindWindow::queryChanged, this, [this] {
                 invalidate();
                 scheduleHighlight();
             });
-            connect(w, &FrmFind::cancelClicked, this,
+            connect(w, &FindWindow::cancelClicked, this,
                     [this] { abandonReplaceAll(QStringLiteral("已取消全部替换，页面未改动")); });
-            connect(w, &FrmFind::closing, this, &FindController::takeFromWindow);
-            connect(w, &FrmFind::closing, this, [this] { abandonReplaceAll({}); });
+            connect(w, &FindWindow::closing, this, &FindController::takeFromWindow);
+            connect(w, &FindWindow::closing, this, [this] { abandonReplaceAll({}); });
             connect(w, &QObject::destroyed, this, [this] {
                 m_highlightTimer.stop();
                 clearHighlight();
@@ -152,7 +152,7 @@ FrmFind *FindController::openWindow() {
 }
 
 void FindController::showFind() {
-    FrmFind *w = openWindow();
+    FindWindow *w = openWindow();
     const QString selected = m_editor->selectedText();
     if (!selected.isEmpty() && !selected.contains(u'\n') && !selected.contains(u'\r'))
         w->setFindText(selected);

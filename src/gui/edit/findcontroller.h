@@ -11,8 +11,8 @@
 #include <memory>
 
 class CodeEditor;
-class FrmFind;
-class FrmMain;
+class FindWindow;
+class MainWindow;
 class QAction;
 class QThread;
 
@@ -27,7 +27,7 @@ class QThread;
 class FindController : public QObject {
     Q_OBJECT
 public:
-    explicit FindController(FrmMain *window);
+    explicit FindController(MainWindow *window);
     ~FindController() override;
 
     // 查找和替换: opens the window (or brings it forward) with the find field focused; a
@@ -44,7 +44,7 @@ public:
     void goToLine();
 
     // The open window (null when closed).
-    FrmFind *findWindow() const;
+    FindWindow *findWindow() const;
     // The keys of the main window that are not menu entries: F3, Shift+F3, Ctrl+H.
     QList<QAction *> keyActions() const;
 
@@ -66,7 +66,7 @@ signals:
 private:
     struct ReplaceJob;
 
-    FrmFind *openWindow();
+    FindWindow *openWindow();
     // Takes the window's query and options; false (and the reason shown) when unusable.
     bool takeQuery();
     void takeFromWindow();
@@ -94,9 +94,9 @@ private:
     void abandonReplaceAll(const QString &why);
     void showReplaceProgress();
 
-    FrmMain *m_window;             // not owned
+    MainWindow *m_window;          // not owned
     QPointer<CodeEditor> m_editor; // not owned; may go before this on the way out
-    QPointer<FrmFind> m_find;
+    QPointer<FindWindow> m_find;
     QAction *m_nextAction = nullptr;
     QAction *m_previousAction = nullptr;
     QAction *m_replaceAction = nullptr;

@@ -1,7 +1,7 @@
 #include "tagmatcher.h"
 
 #include "base/edit/tagpairs.h"
-#include "gui/app/codeeditor.h"
+#include "gui/editor/codeeditor.h"
 
 namespace {
 

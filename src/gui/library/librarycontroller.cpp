@@ -3,20 +3,20 @@
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
 #include "base/library/statementstore.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/qtprompts.h"
-#include "gui/app/singlewindow.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/common/qtprompts.h"
+#include "gui/common/singlewindow.h"
+#include "gui/library/statementwindow.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QDir>
 
-LibraryController::LibraryController(FrmMain *window) : QObject(window), m_window(window) {}
+LibraryController::LibraryController(MainWindow *window) : QObject(window), m_window(window) {}
 
 LibraryController::~LibraryController() {
     delete m_library;
 }
 
-FrmMyYuJu *LibraryController::libraryWindow() const {
+StatementWindow *LibraryController::libraryWindow() const {
     return m_library;
 }
 
@@ -25,11 +25,11 @@ void LibraryController::showLibrary() {
         m_library,
         [this] {
             // Top-level and without an owner: the main window stays usable while it is open.
-            auto *library = new FrmMyYuJu;
-            connect(library, &FrmMyYuJu::insertRequested, m_window, &FrmMain::insertAfterSelection);
+            auto *library = new StatementWindow;
+            connect(library, &StatementWindow::insertRequested, m_window, &MainWindow::insertAfterSelection);
             return library;
         },
-        [this](FrmMyYuJu *library) {
+        [this](StatementWindow *library) {
             library->load();
             emit libraryOpened(library);
         });

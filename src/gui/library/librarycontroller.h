@@ -3,14 +3,14 @@
 #include <QObject>
 #include <QPointer>
 
-class FrmMain;
-class FrmMyYuJu;
+class MainWindow;
+class StatementWindow;
 
 // Opens the statement window and keeps its list safe when the program ends.
 class LibraryController : public QObject {
     Q_OBJECT
 public:
-    explicit LibraryController(FrmMain *window);
+    explicit LibraryController(MainWindow *window);
     // The statement window has no Qt parent, so it goes with the main window's controller.
     ~LibraryController() override;
 
@@ -22,16 +22,16 @@ public:
     bool prepareToExit();
 
     // The open statement window, or null.
-    FrmMyYuJu *libraryWindow() const;
+    StatementWindow *libraryWindow() const;
 
 signals:
     // A statement window was made and filled.
-    void libraryOpened(FrmMyYuJu *window);
+    void libraryOpened(StatementWindow *window);
 
 private:
     // Writes the window's list to a file the user names; false when cancelled or failed (told).
     bool saveListAs();
 
-    FrmMain *m_window; // not owned
-    QPointer<FrmMyYuJu> m_library;
+    MainWindow *m_window; // not owned
+    QPointer<StatementWindow> m_library;
 };

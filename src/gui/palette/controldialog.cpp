@@ -1,9 +1,9 @@
 #include "controldialog.h"
 
 #include "base/palette/snippetgenerator.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/qtprompts.h"
-#include "gui/palette/frmnewkj.h"
+#include "gui/common/qtprompts.h"
+#include "gui/palette/newcontrolwindow.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +19,10 @@ struct Preparation {
     const char16_t *label1; // nullptr: the design caption stays
     const char16_t *label2;
     bool nameEditable; // else locked and showing the kind word
-    FrmNewKj::Panel panel;
+    NewControlWindow::Panel panel;
 };
 
-using Panel = FrmNewKj::Panel;
+using Panel = NewControlWindow::Panel;
 const Preparation preparations[] = {
     {u"Button", u"新建 Button控件", u"button", nullptr, nullptr, false, Panel::Button},
     {u"TextField", u"新建 TextField控件", u"textfield", nullptr, nullptr, false, Panel::TextField},
@@ -36,7 +36,7 @@ const Preparation preparations[] = {
 
 } // namespace
 
-ControlDialog::ControlDialog(FrmMain *main, QObject *parent) : QObject(parent), m_main(main) {}
+ControlDialog::ControlDialog(MainWindow *main, QObject *parent) : QObject(parent), m_main(main) {}
 
 ControlDialog::~ControlDialog() {
     delete m_window;
@@ -50,12 +50,12 @@ bool ControlDialog::open(const QString &item) {
     if (!row)
         return false;
 
-    auto *window = new FrmNewKj;
+    auto *window = new NewControlWindow;
     m_window = window;
-    connect(window, &FrmNewKj::optionChosen, this, [this](int code) { m_kjoption = code; });
-    connect(window, &FrmNewKj::picturePathClicked, this, &ControlDialog::choosePicturePath);
-    connect(window, &FrmNewKj::confirmClicked, this, &ControlDialog::confirm);
-    connect(window, &FrmNewKj::closing, this, [this] {
+    connect(window, &NewControlWindow::optionChosen, this, [this](int code) { m_kjoption = code; });
+    connect(window, &NewControlWindow::picturePathClicked, this, &ControlDialog::choosePicturePath);
+    connect(window, &NewControlWindow::confirmClicked, this, &ControlDialog::confirm);
+    connect(window, &NewControlWindow::closing, this, [this] {
         m_kjtype.clear();
         m_window.clear(); // the window is on its way out: it no longer counts as open
     });
@@ -76,7 +76,7 @@ bool ControlDialog::open(const QString &item) {
     return true;
 }
 
-FrmNewKj *ControlDialog::window() const {
+NewControlWindow *ControlDialog::window() const {
     return m_window;
 }
 
@@ -86,7 +86,7 @@ void ControlDialog::closeWindow() {
 }
 
 void ControlDialog::choosePicturePath() {
-    const QPointer<FrmNewKj> window = m_window;
+    const QPointer<NewControlWindow> window = m_window;
     const QString path = prompts().openPath(QStringLiteral("openpic"), DialogFilter::anyFile);
     // A cancelled choice keeps what the user typed into the box.
     if (window && !path.isEmpty())
@@ -94,7 +94,7 @@ void ControlDialog::choosePicturePath() {
 }
 
 void ControlDialog::confirm() {
-    const QPointer<FrmNewKj> window = m_window;
+    const QPointer<NewControlWindow> window = m_window;
     if (!window)
         return;
     const SnippetInputs inputs{m_kjtype,

@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-class FrmMain;
-class FrmNewKj;
+class MainWindow;
+class NewControlWindow;
 
 // The control dialog: lives for the whole run while its window (FrmNewKj) is created for each
 // opening and destroyed when closed. The kind word and the last option code belong here, not to
@@ -14,7 +14,7 @@ class FrmNewKj;
 class ControlDialog : public QObject {
     Q_OBJECT
 public:
-    ControlDialog(FrmMain *main, QObject *parent);
+    ControlDialog(MainWindow *main, QObject *parent);
     ~ControlDialog() override;
 
     // Opens a fresh window prepared for a palette item ("Button", "Form", ...). False, and no
@@ -24,7 +24,7 @@ public:
     void closeWindow();
 
     // The open window, or nullptr.
-    FrmNewKj *window() const;
+    NewControlWindow *window() const;
     QString kjtype() const { return m_kjtype; }
     std::optional<int> kjoption() const { return m_kjoption; }
 
@@ -32,8 +32,8 @@ private:
     void choosePicturePath();
     void confirm();
 
-    FrmMain *m_main; // not owned
-    QPointer<FrmNewKj> m_window;
+    MainWindow *m_main; // not owned
+    QPointer<NewControlWindow> m_window;
     QString m_kjtype;
     std::optional<int> m_kjoption;
 };

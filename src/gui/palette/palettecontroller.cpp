@@ -1,9 +1,9 @@
 #include "palettecontroller.h"
 
-#include "gui/app/frmmain.h"
 #include "gui/palette/controldialog.h"
+#include "gui/shell/mainwindow.h"
 
-PaletteController::PaletteController(FrmMain *window)
+PaletteController::PaletteController(MainWindow *window)
     : QObject(window), m_window(window), m_dialog(new ControlDialog(window, this)) {}
 
 void PaletteController::itemActivated(const QString &item) {

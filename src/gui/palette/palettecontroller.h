@@ -3,13 +3,13 @@
 #include <QObject>
 
 class ControlDialog;
-class FrmMain;
+class MainWindow;
 
 // Routes a double-click on the palette list to the editor or the control dialog.
 class PaletteController : public QObject {
     Q_OBJECT
 public:
-    explicit PaletteController(FrmMain *window);
+    explicit PaletteController(MainWindow *window);
 
     // Double-click on the palette, with the selected item's text (empty when none).
     void itemActivated(const QString &item);
@@ -17,6 +17,6 @@ public:
     ControlDialog *controlDialog() const { return m_dialog; }
 
 private:
-    FrmMain *m_window; // not owned
+    MainWindow *m_window; // not owned
     ControlDialog *m_dialog = nullptr;
 };

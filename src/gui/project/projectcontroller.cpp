@@ -8,12 +8,12 @@
 #include "base/project/pagefile.h"
 #include "base/project/projectfiles.h"
 #include "base/project/wrappage.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/launcher.h"
-#include "gui/app/qtprompts.h"
-#include "gui/app/singlewindow.h"
-#include "gui/project/frmzf.h"
+#include "gui/common/launcher.h"
+#include "gui/common/qtprompts.h"
+#include "gui/common/singlewindow.h"
+#include "gui/editor/codeeditor.h"
+#include "gui/project/charsetwindow.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,7 +37,7 @@ public:
 
 } // namespace
 
-ProjectController::ProjectController(FrmMain *window, AppState &state)
+ProjectController::ProjectController(MainWindow *window, AppState &state)
     : QObject(window), m_window(window), m_state(state) {}
 
 ProjectController::~ProjectController() {
@@ -275,7 +275,7 @@ void ProjectController::askTitle() {
 }
 
 void ProjectController::showEncodingWindow() {
-    showOnce(m_encodingWindow, [this] { return new FrmZF(m_state, &m_chosenCharset); });
+    showOnce(m_encodingWindow, [this] { return new CharsetWindow(m_state, &m_chosenCharset); });
 }
 
 bool ProjectController::confirmDiscardChanges() {

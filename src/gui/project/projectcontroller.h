@@ -4,16 +4,16 @@
 #include <QPointer>
 #include <QString>
 
-#include "gui/project/frmzf.h"
+#include "gui/project/charsetwindow.h"
 class QFile;
 
-class FrmMain;
+class MainWindow;
 
 // Routes the project commands of the main window: files, properties, export and browser run.
 class ProjectController : public QObject {
     Q_OBJECT
 public:
-    ProjectController(FrmMain *window, AppState &state);
+    ProjectController(MainWindow *window, AppState &state);
     // Closes the encoding window, which refers to the choice kept here.
     ~ProjectController() override;
 
@@ -36,7 +36,7 @@ public:
     bool confirmDiscardChanges();
 
     // The encoding window while it is open.
-    FrmZF *encodingWindow() const { return m_encodingWindow; }
+    CharsetWindow *encodingWindow() const { return m_encodingWindow; }
 
 private:
     struct Paths {
@@ -54,9 +54,9 @@ private:
     void askTitle();
     void showEncodingWindow();
 
-    FrmMain *m_window; // not owned
+    MainWindow *m_window; // not owned
     AppState &m_state;
-    QPointer<FrmZF> m_encodingWindow;
+    QPointer<CharsetWindow> m_encodingWindow;
     // The encoding window's last choice; kept here because it outlives each opening.
     QString m_chosenCharset;
 };

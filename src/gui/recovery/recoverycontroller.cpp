@@ -4,15 +4,15 @@
 #include "base/app/programfolder.h"
 #include "base/app/prompts.h"
 #include "base/library/statementstore.h"
-#include "gui/app/codeeditor.h"
-#include "gui/app/frmmain.h"
-#include "gui/app/qtprompts.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/common/qtprompts.h"
+#include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
+#include "gui/library/statementwindow.h"
 #include "gui/project/projectcontroller.h"
-#include "gui/recovery/frmrecover.h"
 #include "gui/recovery/pagejournal.h"
+#include "gui/recovery/recoverywindow.h"
 #include "gui/recovery/statementjournal.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,8 +36,8 @@ QString shownTime(const QDateTime &time) {
     return QLocale(QLocale::Chinese, QLocale::China).toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 
-FrmRecover::Entry damagedEntry(const QString &path, const QString &reason) {
-    FrmRecover::Entry entry;
+RecoveryWindow::Entry damagedEntry(const QString &path, const QString &reason) {
+    RecoveryWindow::Entry entry;
     entry.title = QStringLiteral("（已损坏，无法恢复）");
     entry.path = QDir::toNativeSeparators(path);
     entry.time = shownTime(QFileInfo(path).lastModified());
@@ -46,8 +46,8 @@ FrmRecover::Entry damagedEntry(const QString &path, const QString &reason) {
     return entry;
 }
 
-FrmRecover::Entry entryFor(const JournalRecord &record) {
-    FrmRecover::Entry entry;
+RecoveryWindow::Entry entryFor(const JournalRecord &record) {
+    RecoveryWindow::Entry entry;
     if (record.kind == JournalRecord::Kind::Page) {
         entry.title = record.title.isEmpty() ? AppText::newProjectTitle : record.title;
         entry.path = QDir::toNativeSeparators(record.pagePath);
@@ -62,7 +62,7 @@ FrmRecover::Entry entryFor(const JournalRecord &record) {
 
 } // namespace
 
-RecoveryController::RecoveryController(FrmMain *window)
+RecoveryController::RecoveryController(MainWindow *window)
     : QObject(window), m_window(window),
       m_page(new PageJournal(
           window->editor(), [window] { return describeProject(window->state()); }, recoveryFolder(), this)),
@@ -120,12 +120,12 @@ void RecoveryController::offerRecovery() {
     if (m_offered.empty())
         return;
 
-    m_recover = new FrmRecover;
+    m_recover = new RecoveryWindow;
     for (const Offered &offered : m_offered)
         m_recover->addEntry(offered.damage.isEmpty() ? entryFor(offered.record)
                                                      : damagedEntry(offered.journal.path, offered.damage));
-    connect(m_recover, &FrmRecover::restoreRequested, this, &RecoveryController::restoreCurrent);
-    connect(m_recover, &FrmRecover::discardRequested, this, &RecoveryController::discardCurrent);
+    connect(m_recover, &RecoveryWindow::restoreRequested, this, &RecoveryController::restoreCurrent);
+    connect(m_recover, &RecoveryWindow::discardRequested, this, &RecoveryController::discardCurrent);
     // Closed with entries left: they are offered again at the next start.
     connect(m_recover, &QObject::destroyed, this, &RecoveryController::releaseOffered);
     m_recover->show();

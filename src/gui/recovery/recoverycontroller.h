@@ -2,14 +2,14 @@
 
 #include "base/recovery/journalfile.h"
 #include "base/recovery/journalwriter.h"
-#include "gui/recovery/frmrecover.h"
+#include "gui/recovery/recoverywindow.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <deque>
 
-class FrmMain;
+class MainWindow;
 class PageJournal;
 class StatementJournal;
 
@@ -18,7 +18,7 @@ class StatementJournal;
 class RecoveryController : public QObject {
     Q_OBJECT
 public:
-    explicit RecoveryController(FrmMain *window);
+    explicit RecoveryController(MainWindow *window);
     ~RecoveryController() override;
 
     // Looks for journals that no running copy holds and offers them in FrmRecover; damaged ones
@@ -29,7 +29,7 @@ public:
 
     PageJournal *pageJournal() const { return m_page; }
     StatementJournal *statementJournal() const { return m_statements; }
-    FrmRecover *recoverWindow() const { return m_recover; }
+    RecoveryWindow *recoverWindow() const { return m_recover; }
 
 private:
     struct Offered {
@@ -44,10 +44,10 @@ private:
     void releaseOffered();
     void journalFailed(JournalWriter *writer, const QString &reason);
 
-    FrmMain *m_window; // not owned
+    MainWindow *m_window; // not owned
     PageJournal *m_page;
     StatementJournal *m_statements;
-    QPointer<FrmRecover> m_recover;
+    QPointer<RecoveryWindow> m_recover;
     std::deque<Offered> m_offered;   // in the window's order
     QSet<JournalWriter *> m_failing; // told the user, not written since
 };

@@ -3,7 +3,7 @@
 #include "base/app/programfolder.h"
 #include "base/recovery/journalfile.h"
 #include "base/recovery/journalwriter.h"
-#include "gui/library/frmmyyuju.h"
+#include "gui/library/statementwindow.h"
 
 #include <QTimer>
 
@@ -16,9 +16,9 @@ StatementJournal::StatementJournal(const QString &folder, QObject *parent)
     connect(m_max, &QTimer::timeout, this, &StatementJournal::write);
 }
 
-void StatementJournal::watch(FrmMyYuJu *window) {
+void StatementJournal::watch(StatementWindow *window) {
     m_window = window;
-    connect(window, &FrmMyYuJu::listChanged, this, [this] {
+    connect(window, &StatementWindow::listChanged, this, [this] {
         m_idle->start(JournalTiming::idleMs());
         if (!m_max->isActive())
             m_max->start(JournalTiming::maxMs());

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-class FrmMyYuJu;
+class StatementWindow;
 class JournalWriter;
 class QTimer;
 
@@ -15,7 +15,7 @@ public:
     StatementJournal(const QString &folder, QObject *parent = nullptr);
 
     // Follows this window until it is gone; its journal goes with it.
-    void watch(FrmMyYuJu *window);
+    void watch(StatementWindow *window);
     // A clean end: the journal goes and nothing more is written.
     void release();
 
@@ -27,5 +27,5 @@ private:
     JournalWriter *m_writer;
     QTimer *m_idle;
     QTimer *m_max;
-    QPointer<FrmMyYuJu> m_window;
+    QPointer<StatementWindow> m_window;
 };
