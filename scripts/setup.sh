@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev libqscintilla2-qt6-dev libtidy-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
     qt6-translations-l10n libgl1-mesa-dri xvfb xauth fonts-noto-cjk
     clang-14 libclang-rt-14-dev clang-format-14
-    pkg-config libsodium-dev libpcre2-dev libssl-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
+    pkg-config libsodium-dev libpcre2-dev libssl-dev libqt6sql6-sqlite libqt6sql6-psql postgresql haproxy
     desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev lintian
 )
 missing=()

@@ -33,7 +33,7 @@ Result<UserStore *> AccountService::store() {
         // (a restarted PostgreSQL drops it silently) answers a trivial query first.
         const quint64 generation = m_generation.loadAcquire();
         const bool suspect = local.generation != generation || local.store->failures() != local.failuresSeen ||
-                             now - local.lastUsedMs >= 1000;
+                             now - local.lastUsedMs >= 1000 || local.store->fileReplaced();
         if (!suspect || local.store->ping().ok()) {
             local.generation = generation;
             local.failuresSeen = local.store->failures();

@@ -1,6 +1,7 @@
 #include "username.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace Username {
 
@@ -39,6 +40,61 @@ bool identifierPoint(char32_t c) {
     return !ignorable(c) && !oldHangulJamo(c);
 }
 
+bool rightToLeft(char32_t c) {
+    const QChar::Direction d = QChar::direction(c);
+    return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN;
+}
+
+// The Bidi Rule of RFC 5893 (section 2) for one part of a name that holds a right-to-left
+// character: without it, a name such as "1" followed by Hebrew letters shows in another order
+// than it is stored, and two different names can look the same.
+bool bidiRuleHolds(const QList<char32_t> &part) {
+    using D = QChar::Direction;
+    const D first = QChar::direction(part.first());
+    if (first != D::DirL && first != D::DirR && first != D::DirAL)
+        return false;
+    const bool rtl = first != D::DirL;
+    bool european = false;
+    bool arabic = false;
+    for (const char32_t c : part) {
+        const D d = QChar::direction(c);
+        switch (d) {
+        case D::DirEN:
+            european = true;
+            break;
+        case D::DirES:
+        case D::DirCS:
+        case D::DirET:
+        case D::DirON:
+        case D::DirBN:
+        case D::DirNSM:
+            break;
+        case D::DirL:
+            if (rtl)
+                return false;
+            break;
+        case D::DirR:
+        case D::DirAL:
+        case D::DirAN:
+            if (!rtl)
+                return false;
+            arabic = arabic || d == D::DirAN;
+            break;
+        default:
+            return false;
+        }
+    }
+    if (european && arabic)
+        return false;
+    qsizetype end = part.size() - 1;
+    while (end > 0 && QChar::direction(part.at(end)) == D::DirNSM)
+        --end;
+    const D last = QChar::direction(part.at(end));
+    if (rtl)
+        return last == D::DirR || last == D::DirAL || last == D::DirEN || last == D::DirAN;
+    return last == D::DirL || last == D::DirEN;
+}
+
 QList<char32_t> codePoints(const QString &text) {
     QList<char32_t> points;
     for (const uint c : text.toUcs4())
@@ -61,14 +117,21 @@ std::optional<QString> prepare(const QString &typed) {
     const QString name = mapped.normalized(QString::NormalizationForm_C);
     if (name.isEmpty())
         return std::nullopt;
+    const QList<char32_t> all = codePoints(name);
+    const bool bidi = std::any_of(all.cbegin(), all.cend(), rightToLeft);
     // Parts separated by single spaces: no space at either end, none doubled.
     for (const QString &part : name.split(QLatin1Char(' '))) {
         if (part.isEmpty())
             return std::nullopt;
-        for (const char32_t c : codePoints(part)) {
+        const QList<char32_t> points = codePoints(part);
+        for (const char32_t c : points) {
             if (!identifierPoint(c))
                 return std::nullopt;
         }
+        // In a name with right-to-left characters every part keeps the rule, as every label of
+        // such a domain name does.
+        if (bidi && !bidiRuleHolds(points))
+            return std::nullopt;
     }
     return name;
 }

@@ -5,11 +5,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcStore, "pagora.server", QtInfoMsg)
 #include <tuple>
 
 Result<UserStore::Location> UserStore::parseLocation(const QString &url) {
@@ -41,6 +48,36 @@ Result<UserStore::Location> UserStore::parseLocation(const QString &url) {
     return Failure{QStringLiteral("unknown database kind (use sqlite:PATH or postgresql://...)")};
 }
 
+namespace {
+
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator!=(const FileId &other) const { return device != other.device || inode != other.inode; }
+};
+
+// The SQLite files this process has opened, by path: the file that the newest connection opened.
+QMutex openedFilesLock;
+QHash<QString, FileId> openedFiles;
+
+std::unique_lock<QMutex> lockOpenedFiles() {
+    return std::unique_lock<QMutex>(openedFilesLock);
+}
+
+bool identify(const QString &path, FileId *id) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *id = FileId{quint64(status.st_dev), quint64(status.st_ino)};
+    return true;
+}
+
+QString registryKey(const QString &path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
 UserStore::UserStore(const QString &url, const QString &connectionName)
     : m_location(parseLocation(url)), m_connectionName(connectionName) {}
 
@@ -69,6 +106,15 @@ Status UserStore::open() {
         return Failure{m_location.error()};
     if (!QSqlDatabase::isDriverAvailable(location().driver))
         return Failure{QStringLiteral("the Qt SQL driver %1 is not installed").arg(location().driver)};
+    // Connections to an SQLite file open one at a time, so that a file replaced under the
+    // server is dealt with once (see claimFile).
+    std::unique_lock<QMutex> fileLock;
+    if (location().driver == QLatin1String("QSQLITE")) {
+        fileLock = lockOpenedFiles();
+        Status claimed = claimFile();
+        if (!claimed.ok())
+            return claimed;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(location().driver, m_connectionName);
     if (location().driver == QLatin1String("QSQLITE")) {
         const QFileInfo info(location().path);
@@ -95,6 +141,7 @@ Status UserStore::open() {
         if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             return failure(QStringLiteral("cannot read"), pragma.lastError().text());
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        rememberFile();
     }
     return migrate();
 }
@@ -191,7 +238,48 @@ Status UserStore::backupTo(const QString &destination) {
     return {};
 }
 
+// A file put in place of the one the server has open (a backup restored, say) leaves that file's
+// journal (-wal) and shared index (-shm) at the path: SQLite would read them as the new file's
+// and show, or write back, pages of the old one. So the first connection to the new file
+// removes them. (The old connections, once closed, leave the path alone: SQLite checkpoints
+// and deletes the journal only of a file that was not moved.) A file that is just gone is not
+// created afresh: the accounts would silently be empty.
+Status UserStore::claimFile() {
+    const auto known = openedFiles.constFind(registryKey(location().path));
+    if (known == openedFiles.cend())
+        return {}; // first opened here: its journal is its own (it may hold the last writes)
+    FileId onDisk;
+    if (!identify(location().path, &onDisk))
+        return failure(QStringLiteral("cannot open"),
+                       QStringLiteral("the file was removed while the server ran; put a database file back there"));
+    if (onDisk != *known) {
+        qCWarning(lcStore).noquote() << description() << "was replaced while the server ran: using the new file";
+        QFile::remove(location().path + QStringLiteral("-wal"));
+        QFile::remove(location().path + QStringLiteral("-shm"));
+    }
+    return {};
+}
+
+void UserStore::rememberFile() {
+    FileId opened;
+    if (!identify(location().path, &opened))
+        return;
+    openedFiles.insert(registryKey(location().path), opened);
+    m_fileDevice = opened.device;
+    m_fileInode = opened.inode;
+    m_fileHeld = true;
+}
+
+bool UserStore::fileReplaced() const {
+    if (!m_fileHeld)
+        return false;
+    FileId onDisk;
+    return !identify(location().path, &onDisk) || onDisk != FileId{m_fileDevice, m_fileInode};
+}
+
 Status UserStore::ping() {
+    if (fileReplaced())
+        return failure(QStringLiteral("cannot use"), QStringLiteral("the file was replaced or removed"));
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     if (!q.exec(QStringLiteral("SELECT 1")) || !q.next())
         return failure(QStringLiteral("does not answer"), q.lastError().text());

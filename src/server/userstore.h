@@ -66,6 +66,9 @@ public:
 
     // Whether the database answers a query now.
     Status ping();
+    // SQLite: whether the file at the path is no longer the one this connection opened (it was
+    // removed, or another put in its place). Such a connection is dropped and the path opened anew.
+    bool fileReplaced() const;
     // How many operations have failed on this connection: a change makes it suspect.
     quint64 failures() const { return m_failures; }
 
@@ -78,6 +81,9 @@ private:
     Status fillNameKeys();
     // Counts a failure of the database and says what it was.
     Failure failure(const QString &what, const QString &detail);
+    // The SQLite file, shared by the connections of this process (see userstore.cpp).
+    Status claimFile();
+    void rememberFile();
 
     struct LimitRow {
         qint64 failures = 0;
@@ -105,4 +111,7 @@ private:
     Result<Location> m_location;
     QString m_connectionName;
     quint64 m_failures = 0;
+    bool m_fileHeld = false; // SQLite: the file's identity below is known
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
 };

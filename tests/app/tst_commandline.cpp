@@ -38,6 +38,8 @@ private slots:
 
     void parse_data();
     void parse();
+    void serverOption_data();
+    void serverOption();
     void projectOpensAsOpenWould();
     void pageOpensAsPageOfNewProject_data();
     void pageOpensAsPageOfNewProject();
@@ -64,6 +66,36 @@ void TestCommandLine::init() {
 
 void TestCommandLine::cleanup() {
     m_fx.tearDown();
+}
+
+// --server sets this run's account server; an address the program cannot use ends it at once.
+void TestCommandLine::serverOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("serverBase");
+    QTest::addColumn<QString>("warning"); // a part of standard error; empty: runs
+    QTest::newRow("https") << QStringList{"pagora", "--server", "https://accounts.example.com"}
+                           << "https://accounts.example.com/" << QString();
+    QTest::newRow("with =, and a file") << QStringList{"pagora", "--server=http://127.0.0.1:9000/a", "/tmp/a.pgj"}
+                                        << "http://127.0.0.1:9000/a/" << QString();
+    QTest::newRow("none") << QStringList{"pagora"} << QString() << QString();
+    QTest::newRow("another scheme") << QStringList{"pagora", "--server", "ftp://example.com/"} << QString()
+                                    << QStringLiteral("账户服务器地址“ftp://example.com/”无法使用");
+    QTest::newRow("no value") << QStringList{"pagora", "--server"} << QString() << QStringLiteral("--server");
+}
+
+void TestCommandLine::serverOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, serverBase);
+    QFETCH(QString, warning);
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(line.serverBase, serverBase);
+    if (warning.isEmpty()) {
+        QCOMPARE(line.action, Action::Run);
+    } else {
+        QCOMPARE(line.action, Action::PrintAndExit);
+        QCOMPARE(line.exitCode, 2);
+        QVERIFY2(line.warning.contains(warning), qPrintable(line.warning));
+    }
 }
 
 QString TestCommandLine::makeProject(const QString &title, const QByteArray &page) {

@@ -1,3 +1,4 @@
+#include "base/account/serveraddress.h"
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
@@ -12,12 +13,15 @@
 #include "support/testmain.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -45,6 +49,7 @@ private slots:
     void clampedFirstSize();
     void firstSizeFitsTheScreen();
     void rightClickShowsEditMenu();
+    void chosenServerAddress();
 
 private:
     MainWindowFixture m_fx;
@@ -110,7 +115,8 @@ void TestMainWindow::widgetsAndMenus() {
                                                          {"mAbout", "关于(&A)"},
                                                          {"mFind", "查找和替换(&F)..."},
                                                          {"mGoToLine", "转到行(&G)..."},
-                                                         {"mCheckPage", "检查网页(&K)..."}};
+                                                         {"mCheckPage", "检查网页(&K)..."},
+                                                         {"mServerAddress", "账户服务器(&A)..."}};
     for (const auto &[name, caption] : actions) {
         auto *action = m_fx.window()->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
@@ -126,7 +132,8 @@ void TestMainWindow::widgetsAndMenus() {
     QStringList toolNames;
     for (QAction *a : tools->actions())
         toolNames << a->objectName();
-    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview"}));
+    QCOMPARE(toolNames,
+             (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview", "mToolsSeparator", "mServerAddress"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();
@@ -401,4 +408,28 @@ void TestMainWindow::rightClickShowsEditMenu() {
 }
 
 PAGORA_TEST_MAIN(TestMainWindow)
+// The address chosen in 工具 → 账户服务器 is the one the next start signs in against; the
+// window opens once however often the command is given.
+void TestMainWindow::chosenServerAddress() {
+    QSettings().clear();
+    auto clear = qScopeGuard([] { QSettings().clear(); });
+    const QString built = m_fx.state().serverBase();
+    ServerAddress::store(QStringLiteral("https://accounts.example.com/"));
+    m_fx.program()->load();
+    QCOMPARE(m_fx.state().serverBase(), QStringLiteral("https://accounts.example.com/"));
+    m_fx.trigger(QStringLiteral("mServerAddress"));
+    m_fx.trigger(QStringLiteral("mServerAddress"));
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ServerAddressWindow") && w->isVisible())
+            windows << w;
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first()->findChild<QLineEdit *>(QStringLiteral("serverAddress"))->text(),
+             QStringLiteral("https://accounts.example.com/"));
+    windows.first()->close();
+    QSettings().clear();
+    m_fx.program()->load();
+    QCOMPARE(m_fx.state().serverBase(), built);
+}
+
 #include "tst_mainwindow.moc"

@@ -61,6 +61,7 @@ private slots:
     void namesStoredBeforeKeepSigningIn();
     void administratorNames();
     void backupOfLiveDatabase();
+    void replacedDatabaseFile();
     void metrics();
     void databaseOutage();
     void connectionFlood();
@@ -299,6 +300,17 @@ void TestAccountServer::registrationNames_data() {
     QTest::newRow("case differs") << "ALICE" << taken << "";
     QTest::newRow("German sharp s folds") << "Stra\u00dfe" << added << "Stra\u00dfe";
     QTest::newRow("decomposed accent") << "Rene\u0301" << added << "Ren\u00e9";
+    // Right-to-left names keep the Bidi Rule (RFC 5893) in every part.
+    QTest::newRow("Hebrew") << "שלום" << added << "שלום";
+    QTest::newRow("Arabic ending in digits") << "سلام12" << added << "سلام12";
+    QTest::newRow("Hebrew parts") << "דוד כהן" << added << "דוד כהן";
+    QTest::newRow("leading digit, no right-to-left letter") << "1abc" << added << "1abc";
+    QTest::newRow("Hebrew after a leading digit") << "1שלום" << invalid << "";
+    QTest::newRow("Hebrew then Latin") << "שלוםabc" << invalid << "";
+    QTest::newRow("Latin then Hebrew") << "abcשלום" << invalid << "";
+    QTest::newRow("Hebrew ending in a hyphen") << "שלום-" << invalid << "";
+    QTest::newRow("Arabic with both kinds of digits") << "سلام\u06612" << invalid << "";
+    QTest::newRow("Hebrew part and a part led by a digit") << "שלום 1abc" << invalid << "";
 }
 
 void TestAccountServer::registrationNames() {
@@ -433,6 +445,51 @@ void TestAccountServer::backupOfLiveDatabase() {
     QCOMPARE(start(QStringLiteral("sqlite:") + copy), QString());
     for (const char *name : {"alice", "bob", "carol"})
         QCOMPARE(word(loginTarget(name, "right123")), AccountWire::signedIn);
+}
+
+// The database file is removed and then a backup put in its place while the server runs: the
+// server answers from the new file, never from the removed one, and leaves the new file sound.
+void TestAccountServer::replacedDatabaseFile() {
+    QCOMPARE(start(sqliteUrl()), QString());
+    for (const char *name : {"alice", "bob"})
+        QCOMPARE(word(registerTarget(name, "right123")), QStringLiteral("added"));
+    const QString copy = m_dir->filePath(QStringLiteral("copy.db"));
+    QProcess tool;
+    tool.start(QStringLiteral(PAGORA_SERVER_EXECUTABLE),
+               {QStringLiteral("backup"), copy, QStringLiteral("--database"), sqliteUrl()});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(word(registerTarget("carol", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(loginTarget("carol", "right123")), QStringLiteral("okay"));
+
+    const QString path = m_dir->filePath(QStringLiteral("users.db"));
+    QVERIFY(QFile::remove(path));
+    // Gone: no empty database is made in its place.
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("server error"));
+    QCOMPARE(ask("/healthz").status, 503);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFile::rename(copy, path));
+    // Carol is only in the removed file. Meanwhile the server may say "server error", never "okay".
+    QTRY_COMPARE_WITH_TIMEOUT(word(loginTarget("carol", "right123")), QStringLiteral("no"), 30000);
+    QCOMPARE(word(loginTarget("alice", "right123")), QStringLiteral("okay"));
+    QCOMPARE(word(registerTarget("dave", "right123")), QStringLiteral("added"));
+    QCOMPARE(word(loginTarget("dave", "right123")), QStringLiteral("okay"));
+    m_server.reset();
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        QVERIFY(q.exec(QStringLiteral("SELECT name FROM users ORDER BY name")));
+        QStringList names;
+        while (q.next())
+            names.append(q.value(0).toString());
+        QCOMPARE(names, QStringList({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("dave")}));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("after"));
 }
 
 // /metrics exists only when asked for, and counts what the server did.

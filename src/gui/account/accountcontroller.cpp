@@ -3,6 +3,7 @@
 #include "base/app/appstate.h"
 #include "gui/account/accounthost.h"
 #include "gui/account/loginwindow.h"
+#include "gui/account/serveraddresswindow.h"
 #include "gui/account/userwindow.h"
 #include "gui/common/singlewindow.h"
 
@@ -22,6 +23,10 @@ void AccountController::userManagement() {
         connect(login, &LoginWindow::closed, this, [this] { m_login.clear(); });
         return login;
     });
+}
+
+void AccountController::showServerAddress() {
+    showOnce(m_serverAddress, [this] { return new ServerAddressWindow(m_state); });
 }
 
 LoginWindow *AccountController::loginWindow() const {

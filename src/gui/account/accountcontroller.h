@@ -6,6 +6,7 @@
 class AccountHost;
 class AppState;
 class LoginWindow;
+class ServerAddressWindow;
 class UserWindow;
 
 // The 用户管理 command and signing out.
@@ -16,6 +17,8 @@ public:
 
     // Shows the user window when someone is signed in, else the sign-in window; each at most once.
     void userManagement();
+    // 工具 → 账户服务器: the window that sets the server address, at most once.
+    void showServerAddress();
     // A click on either welcome label: nobody is signed in any more (the name is kept).
     void signOut();
 
@@ -28,4 +31,5 @@ private:
     AccountHost &m_host;
     QPointer<LoginWindow> m_login;
     QPointer<UserWindow> m_user;
+    QPointer<ServerAddressWindow> m_serverAddress;
 };

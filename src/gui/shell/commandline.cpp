@@ -1,6 +1,9 @@
 #include "commandline.h"
 
+#include "base/account/serveraddress.h"
+#include "base/app/appstate.h"
 #include "base/app/product.h"
+#include "buildconfig.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -18,6 +21,8 @@ QString helpText() {
                           "                  只打开第一个文件，其余文件将被忽略，并在标准错误输出中说明。\n"
                           "\n"
                           "选项：\n"
+                          "  --server 地址   本次运行使用的账户服务器（http:// 或 https:// 开头的网址）；\n"
+                          "                  不带此选项时使用“工具 → 账户服务器”中设置的地址\n"
                           "  -h, --help      显示此帮助并退出\n"
                           "  -v, --version   显示版本并退出\n")
         .arg(Product::command, Product::name);
@@ -68,6 +73,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption server(QStringLiteral("server"), QString(), QStringLiteral("url"));
+    parser.addOption(server);
     // Known here as well, so that their values are not taken for files and an unknown option can
     // be refused before the application (and with it the display) starts.
     for (const char *name : qtOptionsWithValue)
@@ -107,6 +114,18 @@ CommandLine parseCommandLine(const QStringList &arguments) {
                                  : QStringLiteral("未知选项“%1”").arg(asTyped(arguments, unknown.first()));
         line.warning = QStringLiteral("%1：%2。\n请运行“%1 --help”查看用法。\n").arg(Product::command, what);
         return line;
+    }
+
+    if (parser.isSet(server)) {
+        const Result<QString> base = ServerAddress::parse(parser.value(server));
+        if (!base.ok()) {
+            line.action = CommandLine::Action::PrintAndExit;
+            line.exitCode = 2;
+            line.warning = QStringLiteral("%1：账户服务器地址“%2”无法使用：%3。\n请运行“%1 --help”查看用法。\n")
+                               .arg(Product::command, parser.value(server), base.error());
+            return line;
+        }
+        line.serverBase = base.value();
     }
 
     const QStringList files = parser.positionalArguments();

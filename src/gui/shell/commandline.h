@@ -7,9 +7,10 @@
 struct CommandLine {
     enum class Action { Run, PrintAndExit };
     Action action = Action::Run;
-    QString file;    // absolute path to open once the main window is shown; empty for none
-    QString output;  // for standard output (help, version)
-    QString warning; // for standard error (ignored arguments, usage errors)
+    QString file;       // absolute path to open once the main window is shown; empty for none
+    QString serverBase; // --server: the account server for this run, checked; empty for the usual one
+    QString output;     // for standard output (help, version)
+    QString warning;    // for standard error (ignored arguments, usage errors)
     int exitCode = 0;
 };
 

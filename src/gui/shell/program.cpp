@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "base/account/serveraddress.h"
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "gui/account/accountcontroller.h"
@@ -74,6 +75,7 @@ void Program::connectCommands() {
     connect(a.checkPage, &QAction::triggered, m_checkController, &CheckController::showCheck);
     a.sidePreview->setChecked(m_previewController->isSideBySide());
     connect(a.sidePreview, &QAction::toggled, m_previewController, &PreviewController::setSideBySide);
+    connect(a.serverAddress, &QAction::triggered, m_accountController, &AccountController::showServerAddress);
     connect(a.userManagement, &QAction::triggered, m_accountController, &AccountController::userManagement);
     connect(a.sponsor, &QAction::triggered, m_supportController, &SupportController::showSponsor);
     connect(a.bugReport, &QAction::triggered, m_supportController, &SupportController::showBugReport);
@@ -96,6 +98,9 @@ void Program::connectCommands() {
 
 void Program::load() {
     m_state->initialise();
+    // The server the user chose in 账户服务器, over the one the program was built with.
+    if (const QString chosen = ServerAddress::stored(); !chosen.isEmpty())
+        m_state->setServerBase(chosen);
     m_editor->setWholeText(AppText::startText);
     m_editor->setModified(false);
 }

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "base/app/appstate.h"
 #include "base/app/product.h"
 #include "base/app/programfolder.h"
 #include "gui/dialogs/appicon.h"
@@ -98,8 +99,10 @@ int runPagora(int argc, char *argv[]) {
         QApplication::installTranslator(&translator);
 
     auto *splash = new SplashWindow;
-    if (!line.file.isEmpty() || quitAfterOpen)
-        splash->setAfterShown([file = line.file, quitAfterOpen](Program *program) {
+    if (!line.file.isEmpty() || !line.serverBase.isEmpty() || quitAfterOpen)
+        splash->setAfterShown([file = line.file, server = line.serverBase, quitAfterOpen](Program *program) {
+            if (!server.isEmpty())
+                program->state().setServerBase(server);
             if (!file.isEmpty())
                 program->projectController()->openFile(file);
             if (quitAfterOpen) {
