@@ -1,6 +1,5 @@
 # The npm packages the build packs into the program (package.json + package-lock.json at the
 # repository's root, installed by scripts/setup.sh with `npm ci`), and node for build steps.
-include_guard(GLOBAL)
 get_filename_component(PAGORA_NODE_MODULES "${CMAKE_CURRENT_LIST_DIR}/../node_modules" ABSOLUTE)
 foreach(needed emmet/dist/emmet.cjs @vscode/web-custom-data/data/browsers.html-data.json)
     if(NOT EXISTS "${PAGORA_NODE_MODULES}/${needed}")
