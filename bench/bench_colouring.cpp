@@ -5,6 +5,7 @@
 #include "base/app/programfolder.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/program.h"
 #include "gui/shell/startup.h"
 #include "pagegen.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <Qsci/qscilexerhtml.h>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -83,9 +85,11 @@ int main(int argc, char *argv[]) {
                 utf8Mb);
         }
         {
-            MainWindow window;
-            window.setEndProgram([] {});
-            window.load();
+            Program *program = new Program;
+            const std::unique_ptr<MainWindow> owner(program->window()); // the window owns the program
+            MainWindow &window = *owner;
+            program->setEndProgram([] {});
+            program->load();
             window.resize(1200, 800);
             window.show();
             QCoreApplication::processEvents();

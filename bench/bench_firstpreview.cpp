@@ -5,6 +5,7 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/preview/previewview.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/program.h"
 #include "gui/shell/startup.h"
 #include "pagegen.h"
 
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -38,9 +40,11 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
 
-    MainWindow window;
-    window.setEndProgram([] {});
-    window.load();
+    Program *program = new Program;
+    const std::unique_ptr<MainWindow> owner(program->window()); // the window owns the program
+    MainWindow &window = *owner;
+    program->setEndProgram([] {});
+    program->load();
     window.show();
     const QString page = generatePage(20 * 1000);
     window.editor()->setWholeText(page);

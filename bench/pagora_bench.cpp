@@ -20,6 +20,7 @@
 #include "gui/project/projectcontroller.h"
 #include "gui/recovery/pagejournal.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/program.h"
 #include "gui/shell/splashwindow.h"
 #include "gui/shell/startup.h"
 #include "pagegen.h"
@@ -121,7 +122,7 @@ double timeWholeCheck(CheckController *check, int timeoutMs) {
     return msSince(t);
 }
 
-void benchInsert(MainWindow &w, const QString &page, int mb) {
+void benchInsert(Program &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
     settle();
@@ -147,7 +148,7 @@ void benchInsert(MainWindow &w, const QString &page, int mb) {
         const qsizetype before = e->length();
         QElapsedTimer t;
         t.start();
-        w.insertAfterSelection(fragment);
+        w.editor()->insertAfterSelection(fragment);
         const double ms = msSince(t);
         if (e->length() <= before)
             std::fprintf(stderr, "insert did not change the text\n");
@@ -158,7 +159,7 @@ void benchInsert(MainWindow &w, const QString &page, int mb) {
 }
 
 // Open and Save through the real commands; floors are the converter alone on the same bytes.
-void benchOpenSave(MainWindow &w, BenchPrompts &prompts, const QString &page, int mb) {
+void benchOpenSave(Program &w, BenchPrompts &prompts, const QString &page, int mb) {
     const QString dir = programFolder();
     const QString pgj = QDir(dir).filePath(QStringLiteral("big.pgj"));
     const QString pgw = QDir(dir).filePath(QStringLiteral("big.pgw"));
@@ -225,17 +226,17 @@ double loopbackLoad(QWebEngineView &view, const QByteArray &bytes) {
     return ok ? ms : -1;
 }
 
-void benchPreview(MainWindow &w, const QString &page, int mb, QWebEngineView &direct) {
+void benchPreview(Program &w, const QString &page, int mb, QWebEngineView &direct) {
     w.editor()->setWholeText(page);
-    w.tabStrip()->setCurrentIndex(0);
+    w.window()->tabStrip()->setCurrentIndex(0);
     settle();
-    QSignalSpy loaded(w.preview(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(w.window()->preview(), &QWebEngineView::loadFinished);
     QElapsedTimer t;
     t.start();
-    w.tabStrip()->setCurrentIndex(1);
+    w.window()->tabStrip()->setCurrentIndex(1);
     const bool ok = loaded.wait(300000) && loaded.last().at(0).toBool();
     const double refresh = msSince(t);
-    w.tabStrip()->setCurrentIndex(0);
+    w.window()->tabStrip()->setCurrentIndex(0);
     settle();
 
     const QString floorPath = QDir(programFolder()).filePath(QStringLiteral("floor.html"));
@@ -257,7 +258,7 @@ void benchPreview(MainWindow &w, const QString &page, int mb, QWebEngineView &di
     }
 }
 
-void benchScroll(MainWindow &w, const QString &page, int mb) {
+void benchScroll(Program &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
     e->setCursorPosition(0, 0);
@@ -282,10 +283,11 @@ void benchScroll(MainWindow &w, const QString &page, int mb) {
 int replaceAllMemoryChild(int mb) {
     BenchPrompts prompts;
     setPrompts(&prompts);
-    MainWindow w;
+    Program &w = *new Program;
+    const std::unique_ptr<MainWindow> owner(w.window()); // the window owns the program
     w.setEndProgram([] {});
     w.load();
-    w.show();
+    w.window()->show();
     {
         const QString page = generatePage(qint64(mb) * 1000 * 1000);
         w.editor()->setWholeText(page);
@@ -335,7 +337,7 @@ void benchReplaceAllMemory(int mb) {
 
 // Find and replace through the find window's commands. The floor is a plain scan: the editor's
 // text fetched once and every occurrence of the literal counted with QString::count.
-void benchFind(MainWindow &w, const QString &page, int mb) {
+void benchFind(Program &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     e->setWholeText(page);
     settle();
@@ -446,10 +448,11 @@ void benchStartup() {
 int memoryChild(const QString &projectPath) {
     BenchPrompts prompts;
     setPrompts(&prompts);
-    MainWindow w;
+    Program &w = *new Program;
+    const std::unique_ptr<MainWindow> owner(w.window()); // the window owns the program
     w.setEndProgram([] {});
     w.load();
-    w.show();
+    w.window()->show();
     settle();
     const long before = statusKb("VmRSS:");
     prompts.nextPath = projectPath;
@@ -466,7 +469,7 @@ int memoryChild(const QString &projectPath) {
 
 // 检查网页: what keeping the look-alike marks current adds to a keystroke in the middle of the
 // page, and the whole-page check from the command to the complete list.
-void benchCheck(MainWindow &w, const QString &page, int mb) {
+void benchCheck(Program &w, const QString &page, int mb) {
     CodeEditor *e = w.editor();
     CheckController *check = w.checkController();
     e->setWholeText(page);
@@ -557,7 +560,7 @@ void resetPeakMemory() {
 // 检查网页 on pages full of problems: the whole check beside Tidy alone on the same text, for a
 // growing number of problems (the time per row should stay flat), then on a 10 MB page the
 // peak memory, a keystroke with the list open, and checking again after an edit.
-void benchCheckProblems(MainWindow &w) {
+void benchCheckProblems(Program &w) {
     CodeEditor *e = w.editor();
     CheckController *check = w.checkController();
     auto runCheck = [&](const QString &page, const QString &what, bool big) {
@@ -673,7 +676,7 @@ void waitLaidOut(QWebEngineView &view) {
 
 // Side-by-side mode: one keystroke until the side preview shows the new text, laid out. The
 // typing pause is set to 0, so the figure is the refresh itself; the user waits the pause on top.
-void benchSideRefresh(MainWindow &w, QWebEngineView &direct, qint64 bytes, const QString &label) {
+void benchSideRefresh(Program &w, QWebEngineView &direct, qint64 bytes, const QString &label) {
     PreviewController *c = w.previewController();
     c->setTypingDelay(0);
     c->setLargePageBytes(std::numeric_limits<int>::max());
@@ -713,7 +716,7 @@ void benchSideRefresh(MainWindow &w, QWebEngineView &direct, qint64 bytes, const
 
 // Typing steadily (a key every 100 ms for 5 s) beside the side preview with its normal pauses;
 // the longest gap between ticks of a 5 ms timer is the longest the user interface stood still.
-void benchTypingStall(MainWindow &w, qint64 bytes, const QString &label) {
+void benchTypingStall(Program &w, qint64 bytes, const QString &label) {
     PreviewController *c = w.previewController();
     c->setTypingDelay(PreviewController::defaultTypingDelay);
     c->setLargePageBytes(PreviewController::defaultLargePageBytes);
@@ -759,7 +762,7 @@ void benchTypingStall(MainWindow &w, qint64 bytes, const QString &label) {
     row(QStringLiteral("  longest keystroke handler, %1").arg(label), longestKey, 0, QString());
 }
 
-int previewOnly(MainWindow &w, QWebEngineView &direct) {
+int previewOnly(Program &w, QWebEngineView &direct) {
     w.previewController()->setSideBySide(true);
     settle();
     benchSideRefresh(w, direct, 20 * 1000, QStringLiteral("20 KB"));
@@ -855,11 +858,12 @@ int main(int argc, char *argv[]) {
     if (!findOnly && !args.contains(QStringLiteral("--preview-only")))
         benchStartup();
 
-    MainWindow w;
+    Program &w = *new Program;
+    const std::unique_ptr<MainWindow> owner(w.window()); // the window owns the program
     w.setEndProgram([] {});
     w.load();
-    w.resize(1200, 800);
-    w.show();
+    w.window()->resize(1200, 800);
+    w.window()->show();
     QWebEngineView direct;
     direct.resize(800, 600);
     direct.show();

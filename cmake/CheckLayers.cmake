@@ -1,5 +1,7 @@
 # Fails when a source of the widget-free layer includes a header of the GUI layer or a widget,
-# browser-engine or editor-component header. Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
+# browser-engine or editor-component header, or when a source of the GUI layer outside gui/shell
+# includes a header of gui/shell: only the program's composition root knows the main window.
+# Run with: cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
 file(GLOB_RECURSE base_files "${SOURCE_DIR}/base/*.h" "${SOURCE_DIR}/base/*.cpp")
 set(offences "")
 foreach(file IN LISTS base_files)
@@ -11,4 +13,19 @@ foreach(file IN LISTS base_files)
 endforeach()
 if(offences)
     message(FATAL_ERROR "The base layer must not use the GUI layer or widgets:\n${offences}")
+endif()
+
+file(GLOB_RECURSE gui_files "${SOURCE_DIR}/gui/*.h" "${SOURCE_DIR}/gui/*.cpp")
+foreach(file IN LISTS gui_files)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    if(name MATCHES "^gui/shell/")
+        continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]gui/shell/")
+    foreach(line IN LISTS lines)
+        string(APPEND offences "  ${name}: ${line}\n")
+    endforeach()
+endforeach()
+if(offences)
+    message(FATAL_ERROR "Only gui/shell may include the main window or the other headers of gui/shell:\n${offences}")
 endif()

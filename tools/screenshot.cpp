@@ -4,6 +4,7 @@
 #include "gui/dialogs/appicon.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/program.h"
 #include "gui/shell/startup.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[]) {
     prepareProcess();
@@ -23,9 +25,11 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dir;
     setProgramFolderForTesting(dir.path());
 
-    MainWindow window;
-    window.setEndProgram([] {});
-    window.load();
+    Program *program = new Program;
+    const std::unique_ptr<MainWindow> owner(program->window()); // the window owns the program
+    MainWindow &window = *owner;
+    program->setEndProgram([] {});
+    program->load();
     window.editor()->setWholeText(
         QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r\n"
                        "<h1>欢迎来到我的网页</h1>\r\n"
@@ -35,7 +39,7 @@ int main(int argc, char *argv[]) {
                        "<input type=\"submit\" name=\"Submit\" value=\"提交\" />\r\n"
                        "</form>\r\n"
                        "<a href=\"mailto:me@example.com\">联系我们</a></br>\r\n"));
-    window.paletteList()->setCurrentRow(1);
+    window.findChild<QListWidget *>(QStringLiteral("userkj"))->setCurrentRow(1);
     window.show();
     QTimer::singleShot(1500, &window, [&] {
         const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");

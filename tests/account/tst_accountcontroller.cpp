@@ -6,7 +6,6 @@
 #include "gui/account/loginwindow.h"
 #include "gui/account/userwindow.h"
 #include "gui/common/clicklabel.h"
-#include "gui/shell/mainwindow.h"
 #include "scriptedserver.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
@@ -59,8 +58,8 @@ void TestAccountController::init() {
     MainWindowSetup setup;
     setup.show = false; // shown once it talks to this server
     m_fx.setUp(setup);
-    m_fx.window()->state().setServerBase(m_server->base());
-    m_fx.window()->state().setUserName(QString());
+    m_fx.state().setServerBase(m_server->base());
+    m_fx.state().setUserName(QString());
     m_fx.show();
 }
 
@@ -117,17 +116,17 @@ void TestAccountController::startOpensOneSignInWindow() {
 
 void TestAccountController::signInShowsWelcomeOnBothTabs() {
     signIn(QStringLiteral(" 小明 "));
-    QVERIFY(m_fx.window()->state().signedIn());
-    QCOMPARE(m_fx.window()->state().userName(), QStringLiteral(" 小明 "));
+    QVERIFY(m_fx.state().signedIn());
+    QCOMPARE(m_fx.state().userName(), QStringLiteral(" 小明 "));
     const QString caption = QStringLiteral("欢迎！ 小明  点击退出");
     for (int tab : {0, 1}) {
-        m_fx.window()->tabStrip()->setCurrentIndex(tab);
-        ClickLabel *label = m_fx.window()->welcomeLabel(tab);
+        m_fx.tabStrip()->setCurrentIndex(tab);
+        ClickLabel *label = m_fx.welcomeLabel(tab);
         QVERIFY(label->isVisible());
         QCOMPARE(label->text(), caption);
     }
-    QCOMPARE(m_fx.window()->welcomeLabel(0)->objectName(), QStringLiteral("wel_exit"));
-    QCOMPARE(m_fx.window()->welcomeLabel(1)->objectName(), QStringLiteral("wel_exit2"));
+    QCOMPARE(m_fx.welcomeLabel(0)->objectName(), QStringLiteral("wel_exit"));
+    QCOMPARE(m_fx.welcomeLabel(1)->objectName(), QStringLiteral("wel_exit2"));
 }
 
 void TestAccountController::userWindowGreetsOnce() {
@@ -163,12 +162,12 @@ void TestAccountController::clickOnEitherLabelSignsOut() {
     UserWindow *user = userWindow();
     QVERIFY(user);
     const int requests = m_server->requests().size();
-    m_fx.window()->tabStrip()->setCurrentIndex(tab);
-    QTest::mouseClick(m_fx.window()->welcomeLabel(tab), Qt::LeftButton);
-    QVERIFY(!m_fx.window()->state().signedIn());
-    QCOMPARE(m_fx.window()->state().userName(), QStringLiteral("alice"));
-    QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
-    QVERIFY(m_fx.window()->welcomeLabel(1)->isHidden());
+    m_fx.tabStrip()->setCurrentIndex(tab);
+    QTest::mouseClick(m_fx.welcomeLabel(tab), Qt::LeftButton);
+    QVERIFY(!m_fx.state().signedIn());
+    QCOMPARE(m_fx.state().userName(), QStringLiteral("alice"));
+    QVERIFY(m_fx.welcomeLabel(0)->isHidden());
+    QVERIFY(m_fx.welcomeLabel(1)->isHidden());
     QCOMPARE(m_server->requests().size(), requests); // signing out asks the server nothing
     QCOMPARE(userWindow(), user);
     QCOMPARE(user->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("alice"));
@@ -180,7 +179,7 @@ void TestAccountController::userWindowKeepsItsName() {
     signIn(QStringLiteral("alice"));
     userManagement();
     QPointer<UserWindow> first = userWindow();
-    m_fx.window()->accountController()->signOut();
+    m_fx.program()->accountController()->signOut();
     signIn(QStringLiteral("bob"));
     userManagement();
     QCOMPARE(userWindow(), first.data());
@@ -200,8 +199,8 @@ void TestAccountController::registrationLeavesSignedOut() {
     m_fx.prompts().expectMessage(QStringLiteral("注册成功！"));
     login->registerUser();
     QTRY_VERIFY(login.isNull());
-    QVERIFY(!m_fx.window()->state().signedIn());
-    QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
+    QVERIFY(!m_fx.state().signedIn());
+    QVERIFY(m_fx.welcomeLabel(0)->isHidden());
     userManagement();
     LoginWindow *again = loginWindow();
     QVERIFY(again);
@@ -227,7 +226,7 @@ void TestAccountController::windowClosedDuringWaitIsNotShownAgain() {
     QTRY_VERIFY(first.isNull());
     QVERIFY(second);
     QVERIFY(second->isVisible());
-    QVERIFY(!m_fx.window()->state().signedIn());
+    QVERIFY(!m_fx.state().signedIn());
 }
 
 PAGORA_TEST_MAIN(TestAccountController)

@@ -152,14 +152,14 @@ void TestCommandLine::parse() {
 
 void TestCommandLine::projectOpensAsOpenWould() {
     const QString project = makeProject(QStringLiteral("我的站"), TextCodec::record(QStringLiteral("<p>第一页</p>")));
-    m_fx.window()->projectController()->openFile(project);
-    const AppState &state = m_fx.window()->state();
+    m_fx.program()->projectController()->openFile(project);
+    const AppState &state = m_fx.state();
     QCOMPARE(state.pjtitle(), QStringLiteral("我的站"));
     QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
     QCOMPARE(state.projectPath(), project);
     QCOMPARE(state.pagePath(), path(QStringLiteral("p.pgw")));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("我的站 - Pagora2 "));
-    QCOMPARE(m_fx.window()->editor()->wholeText(), QStringLiteral("<p>第一页</p>"));
+    QCOMPARE(m_fx.editor()->wholeText(), QStringLiteral("<p>第一页</p>"));
 }
 
 void TestCommandLine::pageOpensAsPageOfNewProject_data() {
@@ -173,11 +173,11 @@ void TestCommandLine::pageOpensAsPageOfNewProject() {
     QFETCH(QString, name);
     // GB18030 bytes, with lines ending in CR LF, as a page file holds them.
     QVERIFY(writeFile(path(name), QByteArray("<p>") + QByteArray::fromHex("d6d0cec4") + "</p>\r\n<br>\r\n"));
-    m_fx.window()->projectController()->openFile(path(name));
-    QCOMPARE(m_fx.window()->editor()->wholeText(), QStringLiteral("<p>中文</p>\r\n<br>"));
-    QVERIFY(!m_fx.window()->editor()->isModified());
+    m_fx.program()->projectController()->openFile(path(name));
+    QCOMPARE(m_fx.editor()->wholeText(), QStringLiteral("<p>中文</p>\r\n<br>"));
+    QVERIFY(!m_fx.editor()->isModified());
     // Nothing else changes: still the new project of the start, which the first Save names.
-    const AppState &state = m_fx.window()->state();
+    const AppState &state = m_fx.state();
     QCOMPARE(state.pjtitle(), QStringLiteral("新工程"));
     QCOMPARE(state.charset(), QStringLiteral("GB2312"));
     QVERIFY(state.projectPath().isEmpty());
@@ -187,14 +187,14 @@ void TestCommandLine::pageOpensAsPageOfNewProject() {
 }
 
 void TestCommandLine::missingPageFileChangesNothing() {
-    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>原来的</p>"));
+    m_fx.editor()->setWholeText(QStringLiteral("<p>原来的</p>"));
     const QString caption = m_fx.window()->windowTitle();
     m_fx.prompts().expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical);
-    m_fx.window()->projectController()->openFile(path(QStringLiteral("不在.pgw")));
+    m_fx.program()->projectController()->openFile(path(QStringLiteral("不在.pgw")));
     VERIFY_PROMPTS(m_fx.prompts());
-    QCOMPARE(m_fx.window()->editor()->wholeText(), QStringLiteral("<p>原来的</p>"));
+    QCOMPARE(m_fx.editor()->wholeText(), QStringLiteral("<p>原来的</p>"));
     QCOMPARE(m_fx.window()->windowTitle(), caption);
-    QCOMPARE(m_fx.window()->state().pagePath(), QString());
+    QCOMPARE(m_fx.state().pagePath(), QString());
 }
 
 void TestCommandLine::missingFilesGetOpensMessages_data() {
@@ -212,7 +212,7 @@ void TestCommandLine::missingFilesGetOpensMessages() {
         QVERIFY(QFile::remove(path(QStringLiteral("p.pgw"))));
     }
     // What the command line shows...
-    m_fx.window()->projectController()->openFile(path(name));
+    m_fx.program()->projectController()->openFile(path(name));
     const QStringList fromCommandLine = shownTexts(m_fx.prompts());
     QCOMPARE(fromCommandLine.size(), 1);
     const QString caption = m_fx.window()->windowTitle();
@@ -222,7 +222,7 @@ void TestCommandLine::missingFilesGetOpensMessages() {
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(name));
     for (const QString &text : fromCommandLine)
         m_fx.prompts().expectMessage(text.mid(text.indexOf(QLatin1Char(':')) + 1), Prompts::Critical);
-    m_fx.window()->projectController()->openProject();
+    m_fx.program()->projectController()->openProject();
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.window()->windowTitle(), caption);
     QCOMPARE(caption, pageMissing ? QStringLiteral("T - Pagora2 ") : startCaption);
@@ -230,20 +230,20 @@ void TestCommandLine::missingFilesGetOpensMessages() {
 
 void TestCommandLine::droppedProjectAsksAboutChangesFirst() {
     const QString project = makeProject(QStringLiteral("拖进来的"), "dropped");
-    m_fx.window()->editor()->setText(QStringLiteral("changed"));
-    QVERIFY(m_fx.window()->editor()->isModified());
+    m_fx.editor()->setText(QStringLiteral("changed"));
+    QVERIFY(m_fx.editor()->isModified());
     m_fx.prompts().expectAskSave(Prompts::SaveChoice::Discard);
     QVERIFY(drop({QUrl::fromLocalFile(project)}));
-    QTRY_COMPARE(m_fx.window()->editor()->wholeText(), QStringLiteral("dropped"));
+    QTRY_COMPARE(m_fx.editor()->wholeText(), QStringLiteral("dropped"));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("拖进来的 - Pagora2 "));
-    QCOMPARE(m_fx.window()->state().projectPath(), project);
+    QCOMPARE(m_fx.state().projectPath(), project);
 
     // Cancelling the question keeps the work.
-    m_fx.window()->editor()->setText(QStringLiteral("changed again"));
+    m_fx.editor()->setText(QStringLiteral("changed again"));
     m_fx.prompts().expectAskSave(Prompts::SaveChoice::Cancel);
     QVERIFY(drop({QUrl::fromLocalFile(project)}));
     QTRY_VERIFY(m_fx.prompts().pending().isEmpty());
-    QCOMPARE(m_fx.window()->editor()->wholeText(), QStringLiteral("changed again"));
+    QCOMPARE(m_fx.editor()->wholeText(), QStringLiteral("changed again"));
 }
 
 void TestCommandLine::otherDropsAreRefused_data() {
@@ -266,10 +266,10 @@ void TestCommandLine::splashHandsOverAfterItHasGone() {
     QPointer<SplashWindow> splash = new SplashWindow;
     QPointer<MainWindow> shown;
     bool splashWasGone = false;
-    splash->setAfterShown([&](MainWindow *main) {
+    splash->setAfterShown([&](Program *program) {
         splashWasGone = !splash || !splash->isVisible();
-        shown = main;
-        main->projectController()->openFile(project);
+        shown = program->window();
+        program->projectController()->openFile(project);
     });
     splash->show();
     QTRY_VERIFY_WITH_TIMEOUT(shown, 10000);

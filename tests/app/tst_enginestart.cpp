@@ -3,7 +3,6 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/preview/previewcontroller.h"
 #include "gui/preview/previewview.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testmain.h"
@@ -54,7 +53,7 @@ private:
 
 void TestEngineStart::openWithPage() {
     m_fx.setUp();
-    m_fx.window()->editor()->setWholeText(page);
+    m_fx.editor()->setWholeText(page);
     QCoreApplication::processEvents();
 }
 
@@ -69,16 +68,16 @@ void TestEngineStart::notStartedAtLaunch() {
 void TestEngineStart::startedByThePreviewTab() {
     openWithPage();
     QVERIFY(!PreviewView::engineStarted());
-    m_fx.window()->tabStrip()->setCurrentIndex(1);
+    m_fx.tabStrip()->setCurrentIndex(1);
     QTRY_VERIFY(PreviewView::engineStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(renderedText(m_fx.window()->preview()), QStringLiteral("第一页 €"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(renderedText(m_fx.preview()), QStringLiteral("第一页 €"), 30000);
     QVERIFY(engineProcesses() > 0);
 }
 
 void TestEngineStart::startedBySideBySide() {
     openWithPage();
     QVERIFY(!PreviewView::engineStarted());
-    PreviewController *controller = m_fx.window()->previewController();
+    PreviewController *controller = m_fx.program()->previewController();
     controller->setSideBySide(true);
     QTRY_VERIFY(PreviewView::engineStarted());
     QTRY_COMPARE_WITH_TIMEOUT(renderedText(controller->sidePreview()), QStringLiteral("第一页 €"), 30000);
@@ -88,7 +87,7 @@ void TestEngineStart::startedBySideBySide() {
 void TestEngineStart::startedWhenSideBySideIsRemembered() {
     QSettings().setValue(QStringLiteral("preview/sideBySide"), true);
     openWithPage();
-    PreviewController *controller = m_fx.window()->previewController();
+    PreviewController *controller = m_fx.program()->previewController();
     QVERIFY(controller->isSideBySide());
     QTRY_VERIFY(PreviewView::engineStarted());
     QTRY_COMPARE_WITH_TIMEOUT(renderedText(controller->sidePreview()), QStringLiteral("第一页 €"), 30000);

@@ -4,8 +4,8 @@
 #include "gui/common/clicklabel.h"
 #include "gui/common/twips.h"
 #include "gui/editor/codeeditor.h"
+#include "gui/preview/previewcontroller.h"
 #include "gui/preview/previewview.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testfiles.h"
@@ -59,7 +59,7 @@ void TestMainWindow::cleanup() {
 }
 
 void TestMainWindow::startValues() {
-    const AppState &s = m_fx.window()->state();
+    const AppState &s = m_fx.state();
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("新工程 - Pagora2 Build 2600"));
     QCOMPARE(s.pjtitle(), QStringLiteral("新工程"));
     QCOMPARE(s.charset(), QStringLiteral("GB2312"));
@@ -67,18 +67,18 @@ void TestMainWindow::startValues() {
     QVERIFY(!s.ars());
     QVERIFY(!s.signedIn());
     QVERIFY(s.serverBase().endsWith(u'/'));
-    const QString text = m_fx.window()->editor()->wholeText();
+    const QString text = m_fx.editor()->wholeText();
     QCOMPARE(text.toUtf8(), QStringLiteral("<!--以下输入\"<html>\"后的代码！-->\r").toUtf8());
     QVERIFY(text.endsWith(u'\r'));
-    QCOMPARE(m_fx.window()->tabStrip()->currentIndex(), 0);
+    QCOMPARE(m_fx.tabStrip()->currentIndex(), 0);
 }
 
 void TestMainWindow::widgetsAndMenus() {
     for (const char *name :
          {"codebox", "codepreview", "userkj", "projectinfo", "XTab1", "wel_exit", "wel_exit2", "Label1", "Label2"})
         QVERIFY2(m_fx.window()->findChild<QWidget *>(QString::fromLatin1(name)), name);
-    QVERIFY(m_fx.window()->welcomeLabel(0)->isHidden());
-    QVERIFY(m_fx.window()->welcomeLabel(1)->isHidden());
+    QVERIFY(m_fx.welcomeLabel(0)->isHidden());
+    QVERIFY(m_fx.welcomeLabel(1)->isHidden());
 
     auto *palette = m_fx.window()->findChild<QListWidget *>(QStringLiteral("userkj"));
     QStringList items;
@@ -167,12 +167,12 @@ void TestMainWindow::insertAfterSelection() {
     QFETCH(int, length);
     QFETCH(QString, insert);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(text);
     editor->selectRange(offset, length);
     QCOMPARE(editor->caretOffset(), offset);
     QCOMPARE(editor->selectionLength(), length);
-    m_fx.window()->insertAfterSelection(insert);
+    m_fx.editor()->insertAfterSelection(insert);
     QCOMPARE(editor->wholeText(), expected);
     // One undo step takes it back.
     editor->undo();
@@ -181,7 +181,7 @@ void TestMainWindow::insertAfterSelection() {
 
 void TestMainWindow::offsetsCountUtf16AndKeepLineBreaks() {
     const QString text = QStringLiteral("中\r\n文\r€\n\U00020000x\r\n");
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(text);
     QCOMPARE(editor->wholeText(), text);
     for (int start = 0; start <= text.size(); ++start) {
@@ -201,7 +201,7 @@ void TestMainWindow::characterCountsMatchTheLibrary() {
     // The editor answers counts from the start of the page from its line index; a plain
     // component without that index counts byte by byte. Both must agree everywhere.
     const QString text = QStringLiteral("ab\r\n中文\r€\n\U00020000x\r\n\r\nlast");
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(text);
     QsciScintilla plain;
     plain.setUtf8(true);
@@ -214,26 +214,26 @@ void TestMainWindow::characterCountsMatchTheLibrary() {
 }
 
 void TestMainWindow::cutCopyPaste() {
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     QClipboard *clipboard = QApplication::clipboard();
     editor->setWholeText(QStringLiteral("abc中文def"));
 
     editor->selectRange(3, 2);
-    m_fx.window()->copy();
+    m_fx.trigger(QStringLiteral("mCopy"));
     QCOMPARE(clipboard->text(), QStringLiteral("中文"));
     QCOMPARE(editor->wholeText(), QStringLiteral("abc中文def"));
 
-    m_fx.window()->cut();
+    m_fx.trigger(QStringLiteral("mCut"));
     QCOMPARE(clipboard->text(), QStringLiteral("中文"));
     QCOMPARE(editor->wholeText(), QStringLiteral("abcdef"));
 
     editor->selectRange(0, 1);
-    m_fx.window()->paste();
+    m_fx.trigger(QStringLiteral("mZhantie"));
     QCOMPARE(editor->wholeText(), QStringLiteral("中文bcdef"));
 
     // Cut with nothing selected: text unchanged, empty text on the clipboard.
     editor->selectRange(2, 0);
-    m_fx.window()->cut();
+    m_fx.trigger(QStringLiteral("mCut"));
     QCOMPARE(editor->wholeText(), QStringLiteral("中文bcdef"));
     QCOMPARE(clipboard->text(), QString());
 
@@ -242,7 +242,7 @@ void TestMainWindow::cutCopyPaste() {
     image->setImageData(QImage(2, 2, QImage::Format_RGB32));
     clipboard->setMimeData(image);
     editor->selectRange(2, 3);
-    m_fx.window()->paste();
+    m_fx.trigger(QStringLiteral("mZhantie"));
     QCOMPARE(editor->wholeText(), QStringLiteral("中文ef"));
 
     // The menu entries are the same commands.
@@ -255,21 +255,21 @@ void TestMainWindow::cutCopyPaste() {
 
 void TestMainWindow::tabSwitchWritesBinHtml() {
     const QString bin = binHtmlPath();
-    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n€"));
-    m_fx.window()->tabStrip()->setCurrentIndex(1);
+    m_fx.editor()->setWholeText(QStringLiteral("<p>中文</p>\r\n€"));
+    m_fx.tabStrip()->setCurrentIndex(1);
     QCOMPARE(readFile(bin), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\xa2\xe3\r\n"));
-    m_fx.window()->editor()->setWholeText(QStringLiteral("x"));
-    m_fx.window()->tabStrip()->setCurrentIndex(0);
+    m_fx.editor()->setWholeText(QStringLiteral("x"));
+    m_fx.tabStrip()->setCurrentIndex(0);
     QCOMPARE(readFile(bin), QByteArray("x\r\n"));
 }
 
 void TestMainWindow::previewShowsChineseAndEuro() {
-    QSignalSpy loaded(m_fx.window()->preview(), &QWebEngineView::loadFinished);
-    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>价格：100€ 𠀀</p>"));
-    m_fx.window()->tabStrip()->setCurrentIndex(1);
+    QSignalSpy loaded(m_fx.preview(), &QWebEngineView::loadFinished);
+    m_fx.editor()->setWholeText(QStringLiteral("<p>价格：100€ 𠀀</p>"));
+    m_fx.tabStrip()->setCurrentIndex(1);
     QVERIFY(loaded.wait(15000));
     QCOMPARE(loaded.last().at(0).toBool(), true);
-    QCOMPARE(renderedText(m_fx.window()->preview()), QStringLiteral("价格：100€ 𠀀"));
+    QCOMPARE(renderedText(m_fx.preview()), QStringLiteral("价格：100€ 𠀀"));
 }
 
 void TestMainWindow::unwritablePreviewFileIsReported() {
@@ -278,7 +278,7 @@ void TestMainWindow::unwritablePreviewFileIsReported() {
     // The reason's wording varies by system: only the program's own part is fixed.
     m_fx.prompts().expectMessagePrefix(QStringLiteral("无法写入预览文件 %1：").arg(binHtmlPath()),
                                        Prompts::Exclamation);
-    QVERIFY(!m_fx.window()->refreshPreview());
+    QVERIFY(!m_fx.program()->previewController()->refresh());
     VERIFY_PROMPTS(m_fx.prompts());
     QVERIFY(m_fx.prompts().shown().first().text.size() >
             QStringLiteral("无法写入预览文件 %1：").arg(binHtmlPath()).size());
@@ -287,7 +287,7 @@ void TestMainWindow::unwritablePreviewFileIsReported() {
 
 void TestMainWindow::closeDeletesBinHtmlExitKeepsIt() {
     const QString bin = binHtmlPath();
-    QVERIFY(m_fx.window()->refreshPreview());
+    QVERIFY(m_fx.program()->previewController()->refresh());
     QVERIFY(QFile::exists(bin));
     m_fx.trigger(QStringLiteral("mExit"));
     QCOMPARE(m_fx.ended(), 1);
@@ -317,8 +317,8 @@ void TestMainWindow::secondCopyUsesItsOwnPreviewFile() {
     const QString own = binHtmlPath();
     QCOMPARE(own, QDir(folder).filePath(QStringLiteral("bin2.html")));
     QCOMPARE(binHtmlPath(), own); // claimed once
-    QVERIFY(m_fx.window()->refreshPreview());
-    QCOMPARE(readFile(own), TextCodec::record(m_fx.window()->editor()->wholeText()));
+    QVERIFY(m_fx.program()->previewController()->refresh());
+    QCOMPARE(readFile(own), TextCodec::record(m_fx.editor()->wholeText()));
     QCOMPARE(readFile(first), QByteArray("other copy\r\n"));
 
     // Closing deletes this copy's file only.
@@ -329,15 +329,15 @@ void TestMainWindow::secondCopyUsesItsOwnPreviewFile() {
 }
 
 void TestMainWindow::resizeRule() {
-    QTabWidget *tabs = m_fx.window()->tabStrip();
+    QTabWidget *tabs = m_fx.tabStrip();
     QWidget *client = m_fx.window()->centralWidget();
     m_fx.window()->resize(1000, 700);
     QTRY_COMPARE(client->width(), 1000);
     const int right = tabs->geometry().right();
     QCOMPARE(client->width() - 1 - right, twips(210));
-    QCOMPARE(m_fx.window()->editor()->width(), tabs->width() - twips(240));
-    QCOMPARE(m_fx.window()->editor()->height(), tabs->height() - twips(600));
-    QCOMPARE(m_fx.window()->preview()->size(), m_fx.window()->editor()->size());
+    QCOMPARE(m_fx.editor()->width(), tabs->width() - twips(240));
+    QCOMPARE(m_fx.editor()->height(), tabs->height() - twips(600));
+    QCOMPARE(m_fx.preview()->size(), m_fx.editor()->size());
 
     // Narrower than the left column: the strip keeps its width, its height still follows.
     const int widthBefore = tabs->width();
@@ -370,7 +370,7 @@ void TestMainWindow::clampedFirstSize() {
 // The test screen (800 x 600) is narrower than the laid-out window: the window opens whole on it,
 // in the laid-out proportions.
 void TestMainWindow::firstSizeFitsTheScreen() {
-    MainWindow *window = m_fx.window();
+    QMainWindow *window = m_fx.window();
     const QSize laidOut = twipsSize(13305, 7905) + QSize(0, window->menuBar()->sizeHint().height());
     const QRect available = window->screen()->availableGeometry();
     QVERIFY2(laidOut.width() > available.width(), "the test needs a screen smaller than the window");
@@ -381,15 +381,15 @@ void TestMainWindow::firstSizeFitsTheScreen() {
     QVERIFY(qAbs(size.width() * laidOut.height() - size.height() * laidOut.width()) <=
             qMax(laidOut.width(), laidOut.height()));
     // The layout follows the smaller size: the tab strip ends inside the window.
-    QVERIFY(window->tabStrip()->geometry().right() < window->centralWidget()->width());
+    QVERIFY(m_fx.tabStrip()->geometry().right() < window->centralWidget()->width());
 }
 
 void TestMainWindow::rightClickShowsEditMenu() {
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(QStringLiteral("abcdef"));
     editor->selectRange(1, 2);
     QTest::mousePress(editor->viewport(), Qt::RightButton, {}, QPoint(20, 10));
-    QMenu *menu = m_fx.window()->editMenu();
+    QMenu *menu = m_fx.editMenu();
     QTRY_VERIFY(menu->isVisible());
     QStringList entries;
     for (QAction *a : menu->actions())

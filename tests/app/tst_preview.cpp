@@ -4,7 +4,6 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/preview/previewcontroller.h"
 #include "gui/preview/previewview.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/rendertext.h"
 #include "support/testfiles.h"
@@ -61,7 +60,7 @@ private slots:
     void tabSwitchKeepsPlace();
 
 private:
-    PreviewView *preview() const { return m_fx.window()->preview(); }
+    PreviewView *preview() const { return m_fx.preview(); }
     QString messageBarText() const { return messageBarTextOf(preview()); }
     static QString messageBarTextOf(PreviewView *view);
     void refreshWith(const QString &text);
@@ -110,8 +109,8 @@ QString TestPreview::messageBarTextOf(PreviewView *view) {
 }
 
 void TestPreview::refreshWith(const QString &text) {
-    m_fx.window()->editor()->setWholeText(text);
-    QVERIFY(m_fx.window()->refreshPreview());
+    m_fx.editor()->setWholeText(text);
+    QVERIFY(m_fx.program()->previewController()->refresh());
 }
 
 void TestPreview::scriptDialogsAnswerAtOnce_data() {
@@ -201,7 +200,7 @@ void TestPreview::pageResourcesShow() {
                        QDirIterator::Subdirectories);
     const bool haveFont = fonts.hasNext() && QFile::copy(fonts.next(), QDir(folder).filePath(QStringLiteral("f.ttf")));
     if (saved)
-        m_fx.window()->state().setPagePath(m_fx.path(QStringLiteral("project/page.pgw")));
+        m_fx.state().setPagePath(m_fx.path(QStringLiteral("project/page.pgw")));
     QHttpServer server;
     const QByteArray bytes = pictureBytes();
     server.route(QStringLiteral("/p.png"), [bytes] { return QHttpServerResponse("image/png", bytes); });
@@ -382,7 +381,7 @@ void TestPreview::navigationGoesToTheBrowser() {
     QFETCH(bool, launched);
     const QString folder = QFileInfo(binHtmlPath()).absolutePath();
     // On the 预览 tab first: switching there refreshes the preview itself.
-    m_fx.window()->tabStrip()->setCurrentIndex(1);
+    m_fx.tabStrip()->setCurrentIndex(1);
     expected.replace(QStringLiteral("%1"), folder);
     refreshWith(QStringLiteral("<p>原页</p>") + markup);
     QTRY_VERIFY_WITH_TIMEOUT(renderedText(preview()).startsWith(QStringLiteral("原页")), 15000);
@@ -420,12 +419,11 @@ void TestPreview::selfRefreshStaysInThePreview_data() {
 void TestPreview::selfRefreshStaysInThePreview() {
     QFETCH(QString, delay);
     QFETCH(bool, side);
-    MainWindow *window = m_fx.window();
     PreviewView *view = preview();
     if (side) {
-        window->previewController()->setTypingDelay(0);
-        window->previewController()->setSideBySide(true);
-        view = window->previewController()->sidePreview();
+        m_fx.program()->previewController()->setTypingDelay(0);
+        m_fx.program()->previewController()->setSideBySide(true);
+        view = m_fx.program()->previewController()->sidePreview();
     }
     // The page counts how often it has been shown and refreshes itself until it has been shown
     // three times; then it stays, and what it shows can be read.
@@ -434,14 +432,14 @@ void TestPreview::selfRefreshStaysInThePreview() {
                        " sessionStorage[k] = c; n.textContent = k + ' ' + c; if (c < 3)"
                        " document.write('<meta http-equiv=refresh content=%1>');</script>")
             .arg(delay);
-    window->editor()->setWholeText(page.arg(QStringLiteral("第一页")));
+    m_fx.editor()->setWholeText(page.arg(QStringLiteral("第一页")));
     if (!side)
-        QVERIFY(window->refreshPreview());
+        QVERIFY(m_fx.program()->previewController()->refresh());
     QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QStringLiteral("第一页 3"); }, 40000));
     // The next text the user gives (after a pause in typing, for the side preview) does the same.
-    window->editor()->setWholeText(page.arg(QStringLiteral("第二页")));
+    m_fx.editor()->setWholeText(page.arg(QStringLiteral("第二页")));
     if (!side)
-        QVERIFY(window->refreshPreview());
+        QVERIFY(m_fx.program()->previewController()->refresh());
     QVERIFY(QTest::qWaitFor([view] { return renderedText(view, 2000) == QStringLiteral("第二页 3"); }, 40000));
     QVERIFY2(m_fx.launcher().openedUrls.isEmpty(), qPrintable(m_fx.launcher().openedUrls.value(0).toString()));
     QCOMPARE(messageBarTextOf(view), QStringLiteral("<hidden>"));
@@ -457,25 +455,24 @@ void TestPreview::stuckPageGivesWayByItself_data() {
 // without any further refresh.
 void TestPreview::stuckPageGivesWayByItself() {
     QFETCH(bool, side);
-    MainWindow *window = m_fx.window();
-    QTabWidget *tabs = window->tabStrip();
+    QTabWidget *tabs = m_fx.tabStrip();
     PreviewView *view = preview();
     const QString stuck = QStringLiteral("<p>旧</p><script>alert('开始');for(;;)alert('x')</script>");
-    window->editor()->setWholeText(stuck);
+    m_fx.editor()->setWholeText(stuck);
     if (side) {
-        window->previewController()->setTypingDelay(0);
-        window->previewController()->setSideBySide(true);
-        view = window->previewController()->sidePreview();
+        m_fx.program()->previewController()->setTypingDelay(0);
+        m_fx.program()->previewController()->setSideBySide(true);
+        view = m_fx.program()->previewController()->sidePreview();
     } else {
         tabs->setCurrentIndex(1);
     }
     // The page's script runs; it never gives the renderer back.
     QTRY_VERIFY_WITH_TIMEOUT(messageBarTextOf(view).startsWith(QStringLiteral("网页消息：开始")), 15000);
     if (side) {
-        window->editor()->setWholeText(QStringLiteral("<p>ok</p>"));
+        m_fx.editor()->setWholeText(QStringLiteral("<p>ok</p>"));
     } else {
         tabs->setCurrentIndex(0);
-        window->editor()->setWholeText(QStringLiteral("<p>ok</p>"));
+        m_fx.editor()->setWholeText(QStringLiteral("<p>ok</p>"));
         tabs->setCurrentIndex(1);
     }
     // Time-bound: a stuck page takes its time to say nothing.
@@ -514,7 +511,7 @@ void TestPreview::ownRightButtonMenu() {
     QCOMPARE(captions, (QStringList{QStringLiteral("刷新"), QStringLiteral("复制"), QStringLiteral("在浏览器中打开")}));
 
     // 刷新 is RefreshPreview: the editor's text, through bin.html.
-    m_fx.window()->editor()->setWholeText(QStringLiteral("<p>刷新后</p>"));
+    m_fx.editor()->setWholeText(QStringLiteral("<p>刷新后</p>"));
     menu->findChild<QAction *>(QStringLiteral("previewRefresh"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(renderedText(preview()), QStringLiteral("刷新后"), 15000);
     QCOMPARE(readFile(binHtmlPath()), TextCodec::record(QStringLiteral("<p>刷新后</p>")));
@@ -532,21 +529,21 @@ QString longPage(const QString &head) {
 } // namespace
 
 void TestPreview::sideBySideFollowsTypingAndKeepsPlace() {
-    MainWindow *window = m_fx.window();
-    PreviewController *controller = window->previewController();
+    QMainWindow *window = m_fx.window();
+    PreviewController *controller = m_fx.program()->previewController();
     controller->setTypingDelay(0);
     QWidget *editorPlace = controller->editorArea();
     const QRect place = editorPlace->geometry();
-    window->editor()->setWholeText(longPage(QStringLiteral("<h1>开头</h1>")));
+    m_fx.editor()->setWholeText(longPage(QStringLiteral("<h1>开头</h1>")));
 
     QSignalSpy updated(controller, &PreviewController::sidePreviewUpdated);
     window->findChild<QAction *>(QStringLiteral("mSidePreview"))->trigger();
     auto *splitter = window->findChild<QSplitter *>(QStringLiteral("codeSplitter"));
     QVERIFY(splitter && splitter->isVisible());
     QCOMPARE(splitter->geometry(), place);
-    QCOMPARE(window->tabStrip()->currentIndex(), 0);
+    QCOMPARE(m_fx.tabStrip()->currentIndex(), 0);
     PreviewView *side = controller->sidePreview();
-    QVERIFY(side->isVisible() && window->editor()->isVisible());
+    QVERIFY(side->isVisible() && m_fx.editor()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 15000);
     QVERIFY(renderedText(side).startsWith(QStringLiteral("开头")));
 
@@ -555,24 +552,24 @@ void TestPreview::sideBySideFollowsTypingAndKeepsPlace() {
     QVERIFY(before.toInt() > 0);
 
     updated.clear();
-    window->editor()->setFocus();
-    window->editor()->selectRange(4, 0); // inside the heading
-    QTest::keyClicks(window->editor(), QStringLiteral("abc"));
+    m_fx.editor()->setFocus();
+    m_fx.editor()->selectRange(4, 0); // inside the heading
+    QTest::keyClicks(m_fx.editor(), QStringLiteral("abc"));
     QTRY_VERIFY_WITH_TIMEOUT(renderedText(side).startsWith(QStringLiteral("abc开头")), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 15000);
-    QCOMPARE(readFile(binHtmlPath()), TextCodec::record(window->editor()->wholeText()));
+    QCOMPARE(readFile(binHtmlPath()), TextCodec::record(m_fx.editor()->wholeText()));
     QTRY_COMPARE_WITH_TIMEOUT(jsValue(side, QStringLiteral("String(window.scrollY)")), before, 10000);
 
     // A large page waits for a pause and says so.
     controller->setLargePageBytes(100);
-    QTest::keyClicks(window->editor(), QStringLiteral("d"));
+    QTest::keyClicks(m_fx.editor(), QStringLiteral("d"));
     auto *note = window->findChild<QLabel *>(QStringLiteral("sidePreviewNote"));
     QVERIFY(note && note->isVisible());
 
     // Off again: the editor is back in its place alone.
     window->findChild<QAction *>(QStringLiteral("mSidePreview"))->trigger();
     QVERIFY(!splitter->isVisible());
-    QCOMPARE(window->editor()->geometry(), place);
+    QCOMPARE(m_fx.editor()->geometry(), place);
 }
 
 void TestPreview::sideBySideIsRemembered() {
@@ -585,20 +582,20 @@ void TestPreview::sideBySideIsRemembered() {
     m_fx.setUp(MainWindowSetup{true, true, QString()});
     action = m_fx.window()->findChild<QAction *>(QStringLiteral("mSidePreview"));
     QVERIFY(action->isChecked());
-    QVERIFY(m_fx.window()->previewController()->sidePreview()->isVisible());
+    QVERIFY(m_fx.program()->previewController()->sidePreview()->isVisible());
 }
 
 // Closing deletes the preview file, also when the side preview was still writing it.
 void TestPreview::closingLeavesNoPreviewFile() {
-    MainWindow *window = m_fx.window();
-    PreviewController *controller = window->previewController();
+    QMainWindow *window = m_fx.window();
+    PreviewController *controller = m_fx.program()->previewController();
     controller->setTypingDelay(0);
     controller->setLargePageBytes(1 << 30);
     QSignalSpy updated(controller, &PreviewController::sidePreviewUpdated);
     controller->setSideBySide(true);
     QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 15000); // the side preview shows the empty page
     const QString line = QStringLiteral("<p>中文和 € 的页面，一行又一行。</p>\r\n");
-    window->editor()->setWholeText(line.repeated(300000));
+    m_fx.editor()->setWholeText(line.repeated(300000));
     // The typing timer starts the side refresh: encoding and writing the page take a while beside
     // the user interface.
     QCoreApplication::processEvents();
@@ -613,19 +610,18 @@ void TestPreview::closingLeavesNoPreviewFile() {
 }
 
 void TestPreview::tabSwitchKeepsPlace() {
-    MainWindow *window = m_fx.window();
-    window->editor()->setWholeText(longPage(QString()));
+    m_fx.editor()->setWholeText(longPage(QString()));
     QSignalSpy loaded(preview(), &QWebEngineView::loadFinished);
-    window->tabStrip()->setCurrentIndex(1);
+    m_fx.tabStrip()->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
     jsValue(preview(), QStringLiteral("document.getElementById('p150').scrollIntoView(); ''"));
     const QString before = jsValue(preview(), QStringLiteral("String(window.scrollY)"));
     QVERIFY(before.toInt() > 0);
 
-    window->tabStrip()->setCurrentIndex(0);
-    window->editor()->setWholeText(QStringLiteral("<p>新</p>") + longPage(QString()));
+    m_fx.tabStrip()->setCurrentIndex(0);
+    m_fx.editor()->setWholeText(QStringLiteral("<p>新</p>") + longPage(QString()));
     loaded.clear();
-    window->tabStrip()->setCurrentIndex(1);
+    m_fx.tabStrip()->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(renderedText(preview()).startsWith(QStringLiteral("新")), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(
         qAbs(jsValue(preview(), QStringLiteral("String(window.scrollY)")).toInt() - before.toInt()) < 60, 10000);

@@ -83,7 +83,7 @@ void TestStartup::failureIsToldThenEnds() {
     splash->setAttribute(Qt::WA_DeleteOnClose, false);
     int ended = 0;
     splash->setEndProgram([&ended] { ++ended; });
-    splash->setMainWindowFactory([fail]() -> MainWindow * {
+    splash->setProgramFactory([fail]() -> Program * {
         fail();
         return nullptr;
     });

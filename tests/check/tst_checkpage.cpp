@@ -2,7 +2,6 @@
 #include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -26,8 +25,8 @@ private slots:
     void editKeepsRowsOfUnchangedPart();
 
 private:
-    CodeEditor *editor() const { return m_fx.window()->editor(); }
-    CheckController *controller() const { return m_fx.window()->checkController(); }
+    CodeEditor *editor() const { return m_fx.editor(); }
+    CheckController *controller() const { return m_fx.program()->checkController(); }
     // The marked offsets, as the editor holds them.
     QList<int> markedOffsets() const;
     CheckWindow *openChecked(const QString &page);

@@ -6,7 +6,6 @@
 #include "gui/dialogs/bugreportwindow.h"
 #include "gui/dialogs/sponsorwindow.h"
 #include "gui/dialogs/supportcontroller.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/recordinglauncher.h"
 #include "support/testmain.h"
@@ -110,8 +109,8 @@ void TestSupportWindows::menuEntryOpensOneWindowAtATime() {
 }
 
 void TestSupportWindows::aboutWindowShowsTitleAndBuild() {
-    m_fx.window()->supportController()->showAbout();
-    AboutWindow *about = m_fx.window()->supportController()->aboutWindow();
+    m_fx.program()->supportController()->showAbout();
+    AboutWindow *about = m_fx.program()->supportController()->aboutWindow();
     QVERIFY(about);
     const auto text = [about](const char *name) {
         auto *label = about->findChild<QLabel *>(QString::fromLatin1(name));
@@ -137,8 +136,8 @@ void TestSupportWindows::aboutButtons() {
     QTemporaryDir empty; // no program to find: the tool is unavailable
     QVERIFY(empty.isValid());
     SysInfoTool::setSearchPaths({empty.path()});
-    m_fx.window()->supportController()->showAbout();
-    QPointer<AboutWindow> about = m_fx.window()->supportController()->aboutWindow();
+    m_fx.program()->supportController()->showAbout();
+    QPointer<AboutWindow> about = m_fx.program()->supportController()->aboutWindow();
     auto *sysInfo = about->findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
     auto *ok = about->findChild<QPushButton *>(QStringLiteral("cmdOK"));
     QVERIFY(sysInfo && ok);
@@ -154,12 +153,12 @@ void TestSupportWindows::aboutButtons() {
 
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_VERIFY(about.isNull());
-    QCOMPARE(m_fx.window()->supportController()->aboutWindow(), nullptr);
+    QCOMPARE(m_fx.program()->supportController()->aboutWindow(), nullptr);
 }
 
 void TestSupportWindows::addressClickCopiesPlainText() {
-    m_fx.window()->supportController()->showBugReport();
-    BugReportWindow *bug = m_fx.window()->supportController()->bugReportWindow();
+    m_fx.program()->supportController()->showBugReport();
+    BugReportWindow *bug = m_fx.program()->supportController()->bugReportWindow();
     QVERIFY(bug);
     auto *prompt = bug->findChild<QLabel *>(QStringLiteral("Label1"));
     auto *address = bug->findChild<QLabel *>(QStringLiteral("Label2"));
@@ -212,8 +211,8 @@ void TestSupportWindows::sponsorButtonsOpenTheirLinks() {
     QFETCH(QString, caption);
     QFETCH(QUrl, link);
     QCOMPARE(link.scheme(), QStringLiteral("https"));
-    m_fx.window()->supportController()->showSponsor();
-    SponsorWindow *sponsor = m_fx.window()->supportController()->sponsorWindow();
+    m_fx.program()->supportController()->showSponsor();
+    SponsorWindow *sponsor = m_fx.program()->supportController()->sponsorWindow();
     QVERIFY(sponsor);
     auto *push = sponsor->findChild<QPushButton *>(button);
     QVERIFY(push);

@@ -2,7 +2,6 @@
 #include "gui/edit/findwindow.h"
 #include "gui/edit/tagmatcher.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -51,8 +50,8 @@ private slots:
     void tagPairAtCaret();
 
 private:
-    MainWindow *window() const { return m_fx.window(); }
-    CodeEditor *editor() const { return m_fx.window()->editor(); }
+    QMainWindow *window() const { return m_fx.window(); }
+    CodeEditor *editor() const { return m_fx.editor(); }
     FindWindow *openFind(const QString &pattern, const QString &replacement = {});
     void click(const char *button);
     QString status() const { return m_find->findChild<QLabel *>(QStringLiteral("lblStatus"))->text(); }
@@ -68,7 +67,7 @@ void TestFindWindow::init() {
     m_fx.setUp();
     m_find = nullptr;
     // 全部替换 on these small pages is done within the click, however busy the machine.
-    window()->findController()->setProgressDelay(600000);
+    m_fx.program()->findController()->setProgressDelay(600000);
 }
 
 void TestFindWindow::cleanup() {
@@ -77,7 +76,7 @@ void TestFindWindow::cleanup() {
 
 FindWindow *TestFindWindow::openFind(const QString &pattern, const QString &replacement) {
     m_fx.trigger(QStringLiteral("mFind"));
-    m_find = window()->findController()->findWindow();
+    m_find = m_fx.program()->findController()->findWindow();
     m_find->findChild<QComboBox *>(QStringLiteral("cboFind"))->setEditText(pattern);
     m_find->findChild<QComboBox *>(QStringLiteral("cboReplace"))->setEditText(replacement);
     return m_find;
@@ -109,7 +108,7 @@ void TestFindWindow::windowTexts() {
     auto *replaceKey = window()->findChild<QAction *>(QStringLiteral("kReplace"));
     QCOMPARE(replaceKey->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
     replaceKey->trigger();
-    QCOMPARE(window()->findController()->findWindow(), w);
+    QCOMPARE(m_fx.program()->findController()->findWindow(), w);
     QTRY_VERIFY(w->findChild<QComboBox *>(QStringLiteral("cboReplace"))->hasFocus());
 
     // Each field keeps its last 20 entries, newest first, without repeats.
@@ -125,7 +124,7 @@ void TestFindWindow::windowTexts() {
     QCOMPARE(find->currentText(), QStringLiteral("2"));
 
     click("cmdClose");
-    QTRY_VERIFY(!window()->findController()->findWindow());
+    QTRY_VERIFY(!m_fx.program()->findController()->findWindow());
     // A new window remembers what was searched.
     openFind(QStringLiteral("ignored"));
     QCOMPARE(m_find->findChild<QComboBox *>(QStringLiteral("cboFind"))->count(), 20);
@@ -336,7 +335,7 @@ void TestFindWindow::replaceAllInTheBackground() {
 
     // The working thread waits at its first progress step until the test lets it go on, so
     // that the progress shows, whatever the speed of the machine.
-    FindController *controller = window()->findController();
+    FindController *controller = m_fx.program()->findController();
     controller->setProgressDelay(FindController::defaultProgressDelay);
     auto gate = std::make_shared<QSemaphore>();
     auto waiting = std::make_shared<std::atomic<bool>>(false);
@@ -416,11 +415,11 @@ void TestFindWindow::keysWithoutTheWindow() {
     auto *nextKey = window()->findChild<QAction *>(QStringLiteral("kFindNext"));
     QCOMPARE(nextKey->shortcut(), QKeySequence(QStringLiteral("F3")));
     nextKey->trigger();
-    m_find = window()->findController()->findWindow();
+    m_find = m_fx.program()->findController()->findWindow();
     QVERIFY(m_find);
     m_find->findChild<QComboBox *>(QStringLiteral("cboFind"))->setEditText(QStringLiteral("x"));
     m_find->close();
-    QTRY_VERIFY(!window()->findController()->findWindow());
+    QTRY_VERIFY(!m_fx.program()->findController()->findWindow());
     editor()->selectRange(0, 0);
     nextKey->trigger();
     QCOMPARE(editor()->caretOffset(), 0);

@@ -4,7 +4,6 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
 #include "gui/library/statementwindow.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -85,7 +84,7 @@ void TestStatementWindow::cleanup() {
 
 StatementWindow *TestStatementWindow::openLibrary() {
     m_fx.trigger(QStringLiteral("mYJ"));
-    m_library = m_fx.window()->libraryController()->libraryWindow();
+    m_library = m_fx.program()->libraryController()->libraryWindow();
     return m_library;
 }
 
@@ -203,7 +202,7 @@ void TestStatementWindow::insertByDoubleClick() {
     QFETCH(int, row);
     QFETCH(QString, expected);
     QVERIFY(writeFile(favDatPath(), StatementStore::serialize({"X", "", QStringLiteral("中\U00020000")})));
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(text);
     editor->setModified(false);
     editor->selectRange(offset, length);
@@ -307,7 +306,7 @@ void TestStatementWindow::endingProgramWritesOpenList() {
         m_fx.window()->close();
     QCOMPARE(m_fx.ended(), 1);
     QCOMPARE(readFile(favDatPath()), QByteArray("a\r\nnew one\r\n"));
-    QVERIFY(!m_fx.window()->libraryController()->libraryWindow());
+    QVERIFY(!m_fx.program()->libraryController()->libraryWindow());
     QTRY_VERIFY(!m_library);
 }
 

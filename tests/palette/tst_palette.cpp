@@ -4,7 +4,6 @@
 #include "gui/palette/controldialog.h"
 #include "gui/palette/newcontrolwindow.h"
 #include "gui/palette/palettecontroller.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -75,7 +74,7 @@ private slots:
     void confirmWithoutOptionInsertsNothing();
 
 private:
-    ControlDialog *dialog() const { return m_fx.window()->paletteController()->controlDialog(); }
+    ControlDialog *dialog() const { return m_fx.program()->paletteController()->controlDialog(); }
     // Double-clicks a palette item the way the user does; returns the dialog window then open.
     NewControlWindow *doubleClick(const QString &item);
     template <typename T> T *child(const char *name) const {
@@ -103,7 +102,7 @@ void TestPalette::cleanup() {
 }
 
 NewControlWindow *TestPalette::doubleClick(const QString &item) {
-    QListWidget *list = m_fx.window()->paletteList();
+    QListWidget *list = m_fx.paletteList();
     const QList<QListWidgetItem *> found = list->findItems(item, Qt::MatchExactly);
     if (found.size() != 1)
         return nullptr;
@@ -129,7 +128,7 @@ void TestPalette::brInsertsAfterSelection() {
     QFETCH(int, offset);
     QFETCH(int, length);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(text);
     editor->selectRange(offset, length);
 
@@ -151,10 +150,10 @@ void TestPalette::enterActsAsDoubleClick() {
     QFETCH(QString, item);
     QFETCH(int, key);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(QStringLiteral("abc"));
     editor->selectRange(1, 0);
-    QListWidget *list = m_fx.window()->paletteList();
+    QListWidget *list = m_fx.paletteList();
     list->setCurrentItem(list->findItems(item, Qt::MatchExactly).value(0));
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(list, Qt::Key(key), modifiers);
@@ -178,7 +177,7 @@ void TestPalette::doubleClickClosesOpenDialog() {
     QFETCH(QString, item);
     QFETCH(bool, fromList);
     QFETCH(QString, expected);
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(QStringLiteral("abc"));
     editor->selectRange(1, 0);
 
@@ -191,7 +190,7 @@ void TestPalette::doubleClickClosesOpenDialog() {
     if (fromList)
         doubleClick(item);
     else
-        m_fx.window()->paletteController()->itemActivated(item);
+        m_fx.program()->paletteController()->itemActivated(item);
     QVERIFY(!open->isVisible());
     QCOMPARE(dialog()->window(), nullptr);
     QCOMPARE(dialog()->kjtype(), QString());
@@ -382,7 +381,7 @@ void TestPalette::optionCodeOutlivesWindow() {
     QFETCH(bool, byCloseBox);
     QFETCH(QString, second);
     QFETCH(QString, expected);
-    m_fx.window()->editor()->setWholeText(QString());
+    m_fx.editor()->setWholeText(QString());
 
     const QPointer<NewControlWindow> window = doubleClick(first);
     QVERIFY(window);
@@ -403,7 +402,7 @@ void TestPalette::optionCodeOutlivesWindow() {
     QCOMPARE(dialog()->kjoption(), std::optional<int>(code));
     typeText(again->valueBox(), QStringLiteral("a"));
     QTest::mouseClick(buttonWithCaption(again, QStringLiteral("确定")), Qt::LeftButton);
-    QCOMPARE(m_fx.window()->editor()->wholeText(), expected);
+    QCOMPARE(m_fx.editor()->wholeText(), expected);
 }
 
 void TestPalette::picturePath_data() {
@@ -523,7 +522,7 @@ void TestPalette::confirmInsertsFragment() {
     QFETCH(QStringList, link);
     QFETCH(QString, fragment);
     QFETCH(bool, refresh);
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     editor->setWholeText(QStringLiteral("<p>选中</p>"));
     editor->selectRange(3, 2);
 
@@ -566,12 +565,12 @@ void TestPalette::confirmWithoutOptionInsertsNothing_data() {
 void TestPalette::confirmWithoutOptionInsertsNothing() {
     QFETCH(QString, item);
     const QString text = QStringLiteral("<p>x</p>");
-    m_fx.window()->editor()->setWholeText(text);
+    m_fx.editor()->setWholeText(text);
     const QPointer<NewControlWindow> window = doubleClick(item);
     QVERIFY(window);
     typeText(window->valueBox(), QStringLiteral("a"));
     QTest::mouseClick(buttonWithCaption(window, QStringLiteral("确定")), Qt::LeftButton);
-    QCOMPARE(m_fx.window()->editor()->wholeText(), text);
+    QCOMPARE(m_fx.editor()->wholeText(), text);
     QCOMPARE(readFile(binHtmlPath()), TextCodec::record(text)); // the preview is refreshed all the same
     QVERIFY(!window->isVisible());
     QCOMPARE(dialog()->kjtype(), QString());

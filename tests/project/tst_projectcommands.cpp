@@ -1,7 +1,6 @@
 #include "base/app/appstate.h"
 #include "base/app/textcodec.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -66,7 +65,7 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_fx.path(name); }
-    CodeEditor *editor() const { return m_fx.window()->editor(); }
+    CodeEditor *editor() const { return m_fx.editor(); }
     // A project on disk: its project file names the page file beside it.
     void makeProject(const QString &name, const QString &title, const QString &charset, const QByteArray &page);
 
@@ -101,15 +100,15 @@ void TestProjectCommands::saveWritesExactBytesThenAsksNothing() {
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(readFile(pgj), QByteArray::fromHex("d0c2b9a4b3cc") + "\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
     QCOMPARE(readFile(pgw), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n\r\n\xa2\xe3\r\n"));
-    QVERIFY(m_fx.window()->state().ars());
-    QCOMPARE(m_fx.window()->state().projectPath(), pgj);
-    QCOMPARE(m_fx.window()->state().pagePath(), pgw);
+    QVERIFY(m_fx.state().ars());
+    QCOMPARE(m_fx.state().projectPath(), pgj);
+    QCOMPARE(m_fx.state().pagePath(), pgw);
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
     QVERIFY(!editor()->isModified());
 
     // The second Save asks nothing and replaces both files.
     editor()->setWholeText(QStringLiteral("x"));
-    m_fx.window()->state().setPjtitle(QStringLiteral("T"));
+    m_fx.state().setPjtitle(QStringLiteral("T"));
     m_fx.trigger(QStringLiteral("mSaveProject1"));
     QCOMPARE(readFile(pgw), QByteArray("x\r\n"));
     QCOMPARE(readFile(pgj), "T\r\nGB2312\r\n" + pgw.toLocal8Bit() + "\r\n");
@@ -165,7 +164,7 @@ void TestProjectCommands::stateTable() {
     QFETCH(QString, caption);
     QFETCH(QString, writtenAs);
 
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setPjtitle(QStringLiteral("标题A"), AppState::Caption::WithVersionLabel);
     state.setCharset(QStringLiteral("UTF-8"));
     state.setProjectPath(path(QStringLiteral("old.pgj")));
@@ -234,7 +233,7 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
     QFETCH(QString, command);
     QFETCH(bool, ars);
     QFETCH(bool, cancelFirst);
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setArs(ars);
     state.setProjectPath(QStringLiteral("/old/a.pgj"));
     state.setPagePath(QStringLiteral("/old/a.pgw"));
@@ -259,7 +258,7 @@ void TestProjectCommands::cancellingEitherDialogChangesNothing() {
 
 void TestProjectCommands::newBeforeAndAfterSave() {
     // Fresh start: no dialog, empty editor, caption with the build label.
-    m_fx.window()->state().setPjtitle(QStringLiteral("别的"));
+    m_fx.state().setPjtitle(QStringLiteral("别的"));
     m_fx.trigger(QStringLiteral("mNewProject"));
     QCOMPARE(editor()->wholeText(), QString());
     QCOMPARE(m_fx.window()->windowTitle(), startCaption);
@@ -310,7 +309,7 @@ void TestProjectCommands::openReplacesEditorText() {
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), path(QStringLiteral("p.pgj")));
     m_fx.trigger(QStringLiteral("mOpenProject"));
     QCOMPARE(editor()->wholeText(), text);
-    QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("中文€"));
+    QCOMPARE(m_fx.state().pjtitle(), QStringLiteral("中文€"));
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("中文€ - Pagora2 "));
 }
 
@@ -324,7 +323,7 @@ void TestProjectCommands::openWithMissingPageFile() {
         .expectMessage(QStringLiteral("工程文件未找到！"), Prompts::Critical, AppText::appTitle,
                        [this] { QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("Gone - Pagora2 ")); });
     m_fx.trigger(QStringLiteral("mOpenProject"));
-    const AppState &state = m_fx.window()->state();
+    const AppState &state = m_fx.state();
     QCOMPARE(state.pjtitle(), QStringLiteral("Gone"));
     QCOMPARE(state.charset(), QStringLiteral("UTF-8"));
     QCOMPARE(state.projectPath(), path(QStringLiteral("p.pgj")));
@@ -371,7 +370,7 @@ void TestProjectCommands::relativePagePathCountsFromProjectFolder() {
         ~CurrentFolder() { QDir::setCurrent(before); }
     } restore;
     QVERIFY(QDir::setCurrent(decoyFolder));
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setArs(true); // Save then writes where the opened project says, without asking
     editor()->setModified(false);
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
@@ -444,7 +443,7 @@ void TestProjectCommands::openChecksPageBeforeChangingAnything() {
     }
     QVERIFY(writeFile(path(QStringLiteral("p.pgj")), "Opened\r\nUTF-8\r\n" + QFile::encodeName(page) + "\r\n"));
 
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setProjectPath(QStringLiteral("/keep/a.pgj"));
     state.setPagePath(QStringLiteral("/keep/a.pgw"));
     state.setArs(true);
@@ -493,7 +492,7 @@ void TestProjectCommands::openReportsPageReadFailingHalfWay() {
     QVERIFY2(shown.text.startsWith(QStringLiteral("读取页面文件 %1 时出错：").arg(page)) &&
                  shown.text.contains(QStringLiteral("页面不完整")),
              qPrintable(shown.text));
-    QCOMPARE(m_fx.window()->state().pagePath(), page);
+    QCOMPARE(m_fx.state().pagePath(), page);
     m_fx.prompts().clear();
 }
 
@@ -515,7 +514,7 @@ void TestProjectCommands::openRefusesWhatIsNoProject() {
         QVERIFY(QDir().mkpath(file));
     else if (name != QLatin1String("missing.pgj"))
         QVERIFY(writeFile(file, bytes));
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setProjectPath(QStringLiteral("/keep/a.pgj"));
     state.setPagePath(QStringLiteral("/keep/a.pgw"));
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), file);
@@ -553,8 +552,8 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     const QString text = QStringLiteral("<p>ÿ é € \U00020000 😀</p>\r\n<p>中文</p>");
     const QString pgj = path(QStringLiteral("é😀.pgj"));
     const QString pgw = path(QStringLiteral("页ÿ😀.pgw"));
-    m_fx.window()->state().setPjtitle(title);
-    m_fx.window()->state().setCharset(QStringLiteral("UTF-8"));
+    m_fx.state().setPjtitle(title);
+    m_fx.state().setCharset(QStringLiteral("UTF-8"));
     editor()->setWholeText(text);
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
     m_fx.trigger(QStringLiteral("mSaveProject1"));
@@ -566,9 +565,9 @@ void TestProjectCommands::charactersOutsideLegacyCodePageSurvive() {
     QCOMPARE(editor()->wholeText(), QString());
     m_fx.prompts().expectOpen(QStringLiteral("saveproject"), pgj);
     m_fx.trigger(QStringLiteral("mOpenProject"));
-    QCOMPARE(m_fx.window()->state().pjtitle(), title);
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
-    QCOMPARE(m_fx.window()->state().pagePath(), pgw);
+    QCOMPARE(m_fx.state().pjtitle(), title);
+    QCOMPARE(m_fx.state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.state().pagePath(), pgw);
     QCOMPARE(editor()->wholeText(), text);
 }
 
@@ -608,7 +607,7 @@ void TestProjectCommands::failedWriteKeepsFilesAndState() {
         projectBytes(QStringLiteral("旧"), QStringLiteral("GB2312"), path(QStringLiteral("old.pgw")));
     makeProject(QStringLiteral("old"), QStringLiteral("旧"), QStringLiteral("GB2312"), "old page\r\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setArs(ars);
     state.setProjectPath(path(QStringLiteral("old.pgj")));
     state.setPagePath(path(failing == QLatin1String("folder") ? QStringLiteral("old.pgw") : failing));
@@ -666,7 +665,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     QFETCH(bool, goesOn);
     makeProject(QStringLiteral("other"), QStringLiteral("其他"), QStringLiteral("GB2312"), "other page\r\n");
     editor()->setWholeText(QStringLiteral("typed"));
-    m_fx.window()->state().setPjtitle(QStringLiteral("改过"));
+    m_fx.state().setPjtitle(QStringLiteral("改过"));
 
     m_fx.prompts().expectAskSave(choice);
     if (choice == Choice::Save)
@@ -690,7 +689,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     QVERIFY(m_fx.prompts().shown().first().text.contains(QStringLiteral("保存")));
     QCOMPARE(readFile(this->path("s.pgw")), saveDialogsAnswered ? QByteArray("typed\r\n") : QByteArray("<missing>"));
     // New sets ars back to false after the save it asked for.
-    QCOMPARE(m_fx.window()->state().ars(), saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
+    QCOMPARE(m_fx.state().ars(), saveDialogsAnswered && !(goesOn && path == QLatin1String("new")));
 
     QString expectedText = QStringLiteral("typed");
     if (goesOn && path == QLatin1String("new"))
@@ -701,7 +700,7 @@ void TestProjectCommands::unsavedChangesQuestion() {
     const bool ends = path == QLatin1String("close") || path == QLatin1String("exit");
     QCOMPARE(m_fx.ended(), ends && goesOn ? 1 : 0);
     if (!goesOn)
-        QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("改过"));
+        QCOMPARE(m_fx.state().pjtitle(), QStringLiteral("改过"));
 
     // Once the question is answered, unchanged work goes without one.
     if (goesOn && !ends) {
@@ -717,7 +716,7 @@ void TestProjectCommands::exportStartValues() {
     m_fx.trigger(QStringLiteral("mMakeHtml"));
     QCOMPARE(readFile(html), "<html>\r<meta http-equiv=Content-Type content=text/html;charset=GB2312>\r<title>" +
                                  QByteArray::fromHex("d0c2b9a4b3cc") + "</title>\r\r</html>\r\n");
-    const AppState &state = m_fx.window()->state();
+    const AppState &state = m_fx.state();
     QCOMPARE(state.pjtitle(), newTitle);
     QVERIFY(!state.ars());
     QVERIFY(state.projectPath().isEmpty() && state.pagePath().isEmpty());
@@ -734,8 +733,8 @@ void TestProjectCommands::exportDeclaresAndUsesCharset_data() {
 void TestProjectCommands::exportDeclaresAndUsesCharset() {
     QFETCH(QString, charset);
     QFETCH(QByteArray, bytes);
-    m_fx.window()->state().setCharset(charset);
-    m_fx.window()->state().setPjtitle(QStringLiteral("t"));
+    m_fx.state().setCharset(charset);
+    m_fx.state().setPjtitle(QStringLiteral("t"));
     editor()->setWholeText(QStringLiteral("中文€😀"));
     const QString html = path(QStringLiteral("out.html"));
     m_fx.prompts().expectSave(QStringLiteral("opensave"), html);
@@ -784,7 +783,7 @@ void TestProjectCommands::browserRunThenTabSwitch() {
     setProgramFolderForTesting(folder);
     const QString bin = folder + QStringLiteral("/bin.html");
     editor()->setWholeText(QStringLiteral("<p>中文</p>"));
-    m_fx.window()->state().setCharset(QStringLiteral("UTF-8"));
+    m_fx.state().setCharset(QStringLiteral("UTF-8"));
     m_fx.trigger(QStringLiteral("mRunInIE"));
     QCOMPARE(readFile(bin), QByteArray("<html>\r<meta http-equiv=Content-Type content=text/html;charset=UTF-8>\r"
                                        "<title>") +
@@ -794,7 +793,7 @@ void TestProjectCommands::browserRunThenTabSwitch() {
     QVERIFY(m_fx.launcher().started.isEmpty());
 
     // The next tab switch puts the plain text back.
-    m_fx.window()->tabStrip()->setCurrentIndex(1);
+    m_fx.tabStrip()->setCurrentIndex(1);
     QCOMPARE(readFile(bin), QByteArray("<p>\xd6\xd0\xce\xc4</p>\r\n"));
 }
 

@@ -3,7 +3,6 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/project/charsetwindow.h"
 #include "gui/project/projectcontroller.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -49,7 +48,7 @@ private:
     // Double-clicks a row of the properties list as the user would.
     void activateProperty(int row);
     CharsetWindow *openEncodingWindow();
-    ProjectController *controller() const { return m_fx.window()->projectController(); }
+    ProjectController *controller() const { return m_fx.program()->projectController(); }
 
     MainWindowFixture m_fx;
 };
@@ -64,7 +63,7 @@ void TestProjectProperties::cleanup() {
 }
 
 void TestProjectProperties::activateProperty(int row) {
-    QListWidget *list = m_fx.window()->propertyList();
+    QListWidget *list = m_fx.propertyList();
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -96,14 +95,14 @@ void TestProjectProperties::titlePrompt() {
     QFETCH(QString, answer);
     QFETCH(QString, title);
     QFETCH(QString, caption);
-    const QString text = m_fx.window()->editor()->wholeText();
+    const QString text = m_fx.editor()->wholeText();
     m_fx.prompts().expectInput(QStringLiteral("请输入工程标题"), answer);
     activateProperty(0);
     VERIFY_PROMPTS(m_fx.prompts());
     QCOMPARE(m_fx.prompts().shown().first().title, QString()); // the application title
-    QCOMPARE(m_fx.window()->state().pjtitle(), title);
+    QCOMPARE(m_fx.state().pjtitle(), title);
     QCOMPARE(m_fx.window()->windowTitle(), caption);
-    QCOMPARE(m_fx.window()->editor()->wholeText(), text);
+    QCOMPARE(m_fx.editor()->wholeText(), text);
 
     // The build label comes back with New on an unsaved project.
     m_fx.trigger(QStringLiteral("mNewProject"));
@@ -118,7 +117,7 @@ void TestProjectProperties::enterActsAsDoubleClick_data() {
 
 void TestProjectProperties::enterActsAsDoubleClick() {
     QFETCH(int, row);
-    QListWidget *list = m_fx.window()->propertyList();
+    QListWidget *list = m_fx.propertyList();
     list->setCurrentRow(row);
     if (row == 0)
         m_fx.prompts().expectInput(QStringLiteral("请输入工程标题"), QStringLiteral("键盘"));
@@ -170,7 +169,7 @@ void TestProjectProperties::okWithoutChoiceDoesNothing() {
     buttonCaptioned(window, QStringLiteral("确定"))->click();
     QVERIFY(m_fx.prompts().shown().isEmpty());
     QVERIFY(window->isVisible());
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.state().charset(), QStringLiteral("GB2312"));
 }
 
 void TestProjectProperties::choiceTakenOnOk_data() {
@@ -185,8 +184,8 @@ void TestProjectProperties::choiceTakenOnOk_data() {
 void TestProjectProperties::choiceTakenOnOk() {
     QFETCH(QString, option);
     QFETCH(QString, charset);
-    m_fx.window()->state().setCharset(QStringLiteral("other"));
-    const QString text = m_fx.window()->editor()->wholeText();
+    m_fx.state().setCharset(QStringLiteral("other"));
+    const QString text = m_fx.editor()->wholeText();
     QPointer<CharsetWindow> window = openEncodingWindow();
     QVERIFY(window);
     window->findChild<QRadioButton *>(option)->click();
@@ -197,8 +196,8 @@ void TestProjectProperties::choiceTakenOnOk() {
     VERIFY_PROMPTS(m_fx.prompts());
     QTRY_VERIFY(!window);
     QVERIFY(!controller()->encodingWindow());
-    QCOMPARE(m_fx.window()->state().charset(), charset);
-    QCOMPARE(m_fx.window()->editor()->wholeText(), text);
+    QCOMPARE(m_fx.state().charset(), charset);
+    QCOMPARE(m_fx.editor()->wholeText(), text);
 
     // The next export declares the chosen name.
     const QString html = m_fx.path(QStringLiteral("out.html"));
@@ -229,7 +228,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
         buttonCaptioned(first, closeBy)->click();
     }
     QTRY_VERIFY(!first);
-    m_fx.window()->state().setCharset(QStringLiteral("GB2312"));
+    m_fx.state().setCharset(QStringLiteral("GB2312"));
 
     // A new opening shows nothing chosen, yet 确定 takes the earlier choice.
     CharsetWindow *second = openEncodingWindow();
@@ -237,7 +236,7 @@ void TestProjectProperties::choiceSurvivesClosing() {
     QVERIFY(!second->utf8Option()->isChecked() && !second->gb2312Option()->isChecked());
     m_fx.prompts().expectMessage(QStringLiteral("成功将字符编码调整为UTF-8"), Prompts::Information);
     buttonCaptioned(second, QStringLiteral("确定"))->click();
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.state().charset(), QStringLiteral("UTF-8"));
 }
 
 void TestProjectProperties::cancelKeepsCharset() {
@@ -246,7 +245,7 @@ void TestProjectProperties::cancelKeepsCharset() {
     window->utf8Option()->click();
     buttonCaptioned(window, QStringLiteral("取消"))->click();
     QTRY_VERIFY(!window);
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("GB2312"));
+    QCOMPARE(m_fx.state().charset(), QStringLiteral("GB2312"));
 }
 
 PAGORA_TEST_MAIN(TestProjectProperties)

@@ -11,7 +11,6 @@
 #include "gui/recovery/recoverycontroller.h"
 #include "gui/recovery/recoverywindow.h"
 #include "gui/recovery/statementjournal.h"
-#include "gui/shell/mainwindow.h"
 #include "journalcontents.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
@@ -78,8 +77,8 @@ void TestRecovery::cleanup() {
 }
 
 void TestRecovery::type(const QString &text) {
-    CodeEditor *editor = m_fx.window()->editor();
-    QSignalSpy journaled(m_fx.window()->recoveryController()->pageJournal(), &PageJournal::journaled);
+    CodeEditor *editor = m_fx.editor();
+    QSignalSpy journaled(m_fx.program()->recoveryController()->pageJournal(), &PageJournal::journaled);
     editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(editor->length()));
     const QByteArray bytes = text.toUtf8();
     editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
@@ -147,7 +146,7 @@ void TestRecovery::journalLifecycle() {
     type(QStringLiteral("<p>新的一行</p>"));
     const QStringList written = journals(folder());
     QCOMPARE(written.size(), 1);
-    const QString expected = m_fx.window()->editor()->wholeText();
+    const QString expected = m_fx.editor()->wholeText();
 
     ScriptedPrompts &prompts = m_fx.prompts();
     if (ending == QLatin1String("exit"))
@@ -169,7 +168,7 @@ void TestRecovery::journalLifecycle() {
         prompts.expectAskSave(Prompts::SaveChoice::Discard).expectOpen(QStringLiteral("saveproject"), QString());
         m_fx.trigger(QStringLiteral("mOpenProject"));
         VERIFY_PROMPTS(prompts);
-        QCOMPARE(m_fx.window()->editor()->wholeText(), expected);
+        QCOMPARE(m_fx.editor()->wholeText(), expected);
         QCOMPARE(journals(folder()), written);
         return;
     } else {
@@ -190,9 +189,9 @@ void TestRecovery::statementWindowJournal() {
     m_fx.setUp();
     QVERIFY(writeFile(favDatPath(), "a\r\nb\r\n"));
     m_fx.trigger(QStringLiteral("mYJ"));
-    QPointer<StatementWindow> library = m_fx.window()->libraryController()->libraryWindow();
+    QPointer<StatementWindow> library = m_fx.program()->libraryController()->libraryWindow();
     QVERIFY(library);
-    JournalWriter *writer = m_fx.window()->recoveryController()->statementJournal()->writer();
+    JournalWriter *writer = m_fx.program()->recoveryController()->statementJournal()->writer();
     QSignalSpy written(writer, &JournalWriter::written);
     m_fx.prompts().expectInput(QStringLiteral("请输入语句："), QStringLiteral("<hr>"));
     library->findChild<QPushButton *>(QStringLiteral("btnNew"))->click();
@@ -214,10 +213,10 @@ void TestRecovery::statementWindowJournal() {
 // reported again.
 void TestRecovery::unwritableJournalIsReported() {
     m_fx.setUp();
-    JournalWriter *writer = m_fx.window()->recoveryController()->pageJournal()->writer();
+    JournalWriter *writer = m_fx.program()->recoveryController()->pageJournal()->writer();
     QSignalSpy failed(writer, &JournalWriter::failed);
     const auto typeInto = [this](const QString &text) {
-        CodeEditor *editor = m_fx.window()->editor();
+        CodeEditor *editor = m_fx.editor();
         editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(editor->length()));
         const QByteArray bytes = text.toUtf8();
         editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
@@ -282,7 +281,7 @@ void TestRecovery::offeredAtStart() {
     // Another copy added "c" to the statement file since the crashed window read it.
     QVERIFY(writeFile(favDatPath(), "a\r\nc\r\n"));
 
-    RecoveryController *recovery = m_fx.window()->recoveryController();
+    RecoveryController *recovery = m_fx.program()->recoveryController();
     recovery->offerRecovery();
     VERIFY_PROMPTS(m_fx.prompts());
     QPointer<RecoveryWindow> window = recovery->recoverWindow();
@@ -310,7 +309,7 @@ void TestRecovery::offeredAtStart() {
 
     // 恢复 the page: the editor holds it as unsaved changes of its project.
     click("btnRestore");
-    CodeEditor *editor = m_fx.window()->editor();
+    CodeEditor *editor = m_fx.editor();
     QCOMPARE(editor->wholeText(), QString::fromUtf8(pageText));
     QVERIFY(editor->isModified());
     // Undoing the recovery empties the page but never makes it look saved.
@@ -321,10 +320,10 @@ void TestRecovery::offeredAtStart() {
     QCOMPARE(editor->wholeText(), QString::fromUtf8(pageText));
     QVERIFY(editor->isModified());
     QCOMPARE(m_fx.window()->windowTitle(), QStringLiteral("旧工程 - Pagora2 "));
-    QCOMPARE(m_fx.window()->state().pagePath(), QStringLiteral("/p/页面.pgw"));
-    QCOMPARE(m_fx.window()->state().pageRecord(), QStringLiteral("页面.pgw"));
-    QCOMPARE(m_fx.window()->state().projectPath(), QStringLiteral("/p/工程.pgj"));
-    QCOMPARE(m_fx.window()->state().charset(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_fx.state().pagePath(), QStringLiteral("/p/页面.pgw"));
+    QCOMPARE(m_fx.state().pageRecord(), QStringLiteral("页面.pgw"));
+    QCOMPARE(m_fx.state().projectPath(), QStringLiteral("/p/工程.pgj"));
+    QCOMPARE(m_fx.state().charset(), QStringLiteral("UTF-8"));
     QCOMPARE(list->topLevelItemCount(), 3);
 
     // 恢复 the statements: applied to the file as it is now.
@@ -363,7 +362,7 @@ void TestRecovery::escapeKeepsJournalsForNextStart() {
     QVERIFY(QDir().mkpath(folder()));
     const QByteArray damaged = JournalFile::encode(pageRecord(QStringLiteral("坏"), "x")).chopped(3);
     QVERIFY(writeFileAtomically(QDir(folder()).filePath("page-damaged.journal"), damaged).ok());
-    RecoveryController *recovery = m_fx.window()->recoveryController();
+    RecoveryController *recovery = m_fx.program()->recoveryController();
     for (int start = 0; start < 2; ++start) {
         recovery->offerRecovery();
         QPointer<RecoveryWindow> window = recovery->recoverWindow();
@@ -429,15 +428,15 @@ void TestRecovery::killedWhileJournaling() {
     MainWindowSetup setup;
     m_fx.setUp(setup);
     setRecoveryFolderForTesting(dir.path());
-    RecoveryController *recovery = m_fx.window()->recoveryController();
+    RecoveryController *recovery = m_fx.program()->recoveryController();
     recovery->offerRecovery();
     QVERIFY(recovery->recoverWindow());
     QCOMPARE(recovery->recoverWindow()->list()->topLevelItemCount(), 1);
     recovery->recoverWindow()->findChild<QPushButton *>(QStringLiteral("btnRestore"))->click();
-    QVERIFY(m_fx.window()->editor()->wholeText() == last);
-    QVERIFY(m_fx.window()->editor()->isModified());
+    QVERIFY(m_fx.editor()->wholeText() == last);
+    QVERIFY(m_fx.editor()->isModified());
     QCOMPARE(m_fx.window()->windowTitle(), crashedProject().title + QStringLiteral(" - Pagora2 "));
-    m_fx.window()->recoveryController()->endCleanly();
+    m_fx.program()->recoveryController()->endCleanly();
 }
 
 PAGORA_TEST_MAIN(TestRecovery)

@@ -6,7 +6,6 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
 #include "gui/library/statementwindow.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -82,8 +81,8 @@ void TestLargeInputs::openAndSaveBack(const QByteArray &page, bool unreadableByt
         QVERIFY2(told.text.contains(pgw) && told.text.contains(QChar(0xFFFD)), qPrintable(told.text));
         m_fx.prompts().clear();
     }
-    QCOMPARE(m_fx.window()->state().pjtitle(), QStringLiteral("大页面"));
-    QVERIFY(!m_fx.window()->editor()->isModified());
+    QCOMPARE(m_fx.state().pjtitle(), QStringLiteral("大页面"));
+    QVERIFY(!m_fx.editor()->isModified());
 
     // Open leaves ars as it was (false here), so Save asks for both files again.
     m_fx.prompts().expectSave(QStringLiteral("saveproject"), pgj).expectSave(QStringLiteral("savepgw"), pgw);
@@ -101,8 +100,8 @@ void TestLargeInputs::pageOfOneHugeLineOpensAndSavesBack() {
     openAndSaveBack(page, false);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_fx.window()->editor()->lines(), 1);
-    QCOMPARE(m_fx.window()->editor()->wholeText().size(), line.size());
+    QCOMPARE(m_fx.editor()->lines(), 1);
+    QCOMPARE(m_fx.editor()->wholeText().size(), line.size());
     COMPARE_BYTES(readFile(path(QStringLiteral("big.pgw"))), page);
 }
 
@@ -125,7 +124,7 @@ void TestLargeInputs::binaryPageKeepsEveryByteItCanRead() {
         return;
     // The editor holds all of it, zero bytes too; saving writes what the user was shown, with
     // replacement characters only where bytes could not be read.
-    QCOMPARE(m_fx.window()->editor()->wholeText(), read.text);
+    QCOMPARE(m_fx.editor()->wholeText(), read.text);
     COMPARE_BYTES(readFile(path(QStringLiteral("big.pgw"))), ProjectFiles::pageFileBytes(read.text));
 }
 
@@ -156,7 +155,7 @@ void TestLargeInputs::statementFileLongerThanTheList() {
     QVERIFY(writeFile(favDatPath(), bytes));
 
     m_fx.trigger(QStringLiteral("mYJ"));
-    QPointer<StatementWindow> library = m_fx.window()->libraryController()->libraryWindow();
+    QPointer<StatementWindow> library = m_fx.program()->libraryController()->libraryWindow();
     QVERIFY(library);
     QListWidget *list = library->list();
     QCOMPARE(list->count(), StatementStore::maxStatements);

@@ -5,7 +5,6 @@
 #include "gui/editor/codeeditor.h"
 #include "gui/library/librarycontroller.h"
 #include "gui/library/statementwindow.h"
-#include "gui/shell/mainwindow.h"
 #include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -155,7 +154,7 @@ void TestWriteFailures::projectCommands() {
     QVERIFY(writeFile(binHtmlPath(), "old preview\r\n"));
     const QMap<QString, QByteArray> before = snapshot(m_fx.dir().path());
 
-    AppState &state = m_fx.window()->state();
+    AppState &state = m_fx.state();
     state.setArs(ars);
     state.setProjectPath(path(QStringLiteral("old.pgj")));
     state.setPagePath(path(QStringLiteral("old.pgw")));
@@ -164,8 +163,8 @@ void TestWriteFailures::projectCommands() {
     const QString caption = m_fx.window()->windowTitle();
     const QString text =
         bigTitle ? QStringLiteral("<p>新</p>") : textPastTheLimit(QStringLiteral("<p>新页面€</p>\r\n"));
-    m_fx.window()->editor()->setWholeText(text);
-    m_fx.window()->editor()->setModified(true);
+    m_fx.editor()->setWholeText(text);
+    m_fx.editor()->setModified(true);
     const struct {
         bool ars;
         QString projectPath, pagePath, pjtitle, charset;
@@ -181,7 +180,7 @@ void TestWriteFailures::projectCommands() {
         FileSizeLimit limit(sizeLimit);
         QVERIFY(limit.isActive());
         if (command == QLatin1String("tab"))
-            m_fx.window()->tabStrip()->setCurrentIndex(1);
+            m_fx.tabStrip()->setCurrentIndex(1);
         else
             m_fx.trigger(command);
     }
@@ -213,8 +212,8 @@ void TestWriteFailures::projectCommands() {
     QVERIFY(state.pjtitle() == stateBefore.pjtitle);
     QCOMPARE(state.charset(), stateBefore.charset);
     QVERIFY(m_fx.window()->windowTitle() == caption);
-    QVERIFY(m_fx.window()->editor()->wholeText() == text);
-    QVERIFY(m_fx.window()->editor()->isModified());
+    QVERIFY(m_fx.editor()->wholeText() == text);
+    QVERIFY(m_fx.editor()->isModified());
     QVERIFY(m_fx.launcher().openedUrls.isEmpty());
     QVERIFY(m_fx.launcher().started.isEmpty());
 
@@ -226,8 +225,8 @@ void TestWriteFailures::projectCommands() {
     else if (answers == QLatin1String("export"))
         m_fx.prompts().expectSave(QStringLiteral("opensave"), path(QStringLiteral("out.html")));
     if (command == QLatin1String("tab")) {
-        m_fx.window()->tabStrip()->setCurrentIndex(0);
-        m_fx.window()->tabStrip()->setCurrentIndex(1);
+        m_fx.tabStrip()->setCurrentIndex(0);
+        m_fx.tabStrip()->setCurrentIndex(1);
     } else {
         m_fx.trigger(command);
     }
@@ -239,14 +238,14 @@ void TestWriteFailures::statementListOnClosing() {
     const QByteArray old = "old statement\r\n";
     QVERIFY(writeFile(favDatPath(), old));
     m_fx.trigger(QStringLiteral("mYJ"));
-    QPointer<StatementWindow> library = m_fx.window()->libraryController()->libraryWindow();
+    QPointer<StatementWindow> library = m_fx.program()->libraryController()->libraryWindow();
     QVERIFY(library);
     const QString big = textPastTheLimit(QStringLiteral("<b>语句</b>"));
     m_fx.prompts().expectInput(QStringLiteral("请输入语句："), big);
     library->findChild<QPushButton *>(QStringLiteral("btnNew"))->click();
     VERIFY_PROMPTS(m_fx.prompts());
     m_fx.prompts().clear();
-    m_fx.window()->editor()->setModified(false);
+    m_fx.editor()->setModified(false);
 
     {
         FileSizeLimit limit(sizeLimit);

@@ -3,9 +3,13 @@
 #include "base/app/appstate.h"
 #include "base/app/programfolder.h"
 #include "base/recovery/journalwriter.h"
+#include "gui/common/clicklabel.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QDir>
+#include <QListWidget>
+#include <QMenu>
 #include <QtTest>
 
 void MainWindowFixture::setUp(const MainWindowSetup &setup) {
@@ -21,10 +25,11 @@ void MainWindowFixture::setUp(const MainWindowSetup &setup) {
     m_launcher.reset();
     if (setup.recordLaunches)
         m_launcher = std::make_unique<RecordingLauncher>();
-    m_window = std::make_unique<MainWindow>();
+    m_program = new Program;
+    m_window.reset(m_program->window());
     m_ended = 0;
-    m_window->setEndProgram([this] { ++m_ended; });
-    m_window->load();
+    m_program->setEndProgram([this] { ++m_ended; });
+    m_program->load();
     if (setup.show)
         show();
 }
@@ -35,6 +40,7 @@ void MainWindowFixture::show() {
 }
 
 void MainWindowFixture::closeWindow() {
+    m_program = nullptr;
     m_window.reset();
 }
 
@@ -53,4 +59,32 @@ void MainWindowFixture::trigger(const QString &actionName) {
     QAction *action = m_window->findChild<QAction *>(actionName);
     QVERIFY2(action, qPrintable(actionName));
     action->trigger();
+}
+
+CodeEditor *MainWindowFixture::editor() const {
+    return m_program->editor();
+}
+
+PreviewView *MainWindowFixture::preview() const {
+    return m_program->window()->preview();
+}
+
+QTabWidget *MainWindowFixture::tabStrip() const {
+    return m_program->window()->tabStrip();
+}
+
+QListWidget *MainWindowFixture::paletteList() const {
+    return m_window->findChild<QListWidget *>(QStringLiteral("userkj"));
+}
+
+QListWidget *MainWindowFixture::propertyList() const {
+    return m_window->findChild<QListWidget *>(QStringLiteral("projectinfo"));
+}
+
+QMenu *MainWindowFixture::editMenu() const {
+    return m_window->findChild<QMenu *>(QStringLiteral("mEdit"));
+}
+
+ClickLabel *MainWindowFixture::welcomeLabel(int tab) const {
+    return m_window->findChild<ClickLabel *>(tab == 0 ? QStringLiteral("wel_exit") : QStringLiteral("wel_exit2"));
 }

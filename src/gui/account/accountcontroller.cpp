@@ -1,13 +1,13 @@
 #include "accountcontroller.h"
 
 #include "base/app/appstate.h"
+#include "gui/account/accounthost.h"
 #include "gui/account/loginwindow.h"
 #include "gui/account/userwindow.h"
 #include "gui/common/singlewindow.h"
-#include "gui/shell/mainwindow.h"
 
-AccountController::AccountController(MainWindow *window, AppState &state)
-    : QObject(window), m_window(window), m_state(state) {}
+AccountController::AccountController(AppState &state, AccountHost &host, QObject *parent)
+    : QObject(parent), m_state(state), m_host(host) {}
 
 void AccountController::userManagement() {
     if (m_state.signedIn()) {
@@ -16,7 +16,7 @@ void AccountController::userManagement() {
     }
     showOnce(m_login, [this] {
         auto *login = new LoginWindow(m_state);
-        connect(login, &LoginWindow::signedIn, m_window, &MainWindow::showWelcome);
+        connect(login, &LoginWindow::signedIn, this, [this](const QString &text) { m_host.showWelcome(text); });
         // A window closed during an exchange lives on until the exchange unwinds; it is
         // forgotten at once so that the next 用户管理 makes a fresh one.
         connect(login, &LoginWindow::closed, this, [this] { m_login.clear(); });
@@ -34,5 +34,5 @@ UserWindow *AccountController::userWindow() const {
 
 void AccountController::signOut() {
     m_state.setSignedIn(false);
-    m_window->hideWelcome();
+    m_host.hideWelcome();
 }

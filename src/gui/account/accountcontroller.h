@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+class AccountHost;
 class AppState;
-class MainWindow;
 class LoginWindow;
 class UserWindow;
 
@@ -12,7 +12,7 @@ class UserWindow;
 class AccountController : public QObject {
     Q_OBJECT
 public:
-    AccountController(MainWindow *window, AppState &state);
+    AccountController(AppState &state, AccountHost &host, QObject *parent);
 
     // Shows the user window when someone is signed in, else the sign-in window; each at most once.
     void userManagement();
@@ -24,8 +24,8 @@ public:
     UserWindow *userWindow() const;
 
 private:
-    MainWindow *m_window; // not owned
     AppState &m_state;
+    AccountHost &m_host;
     QPointer<LoginWindow> m_login;
     QPointer<UserWindow> m_user;
 };

@@ -1,10 +1,10 @@
 #include "checkcontroller.h"
 
+#include "gui/check/checkhost.h"
 #include "gui/check/checkwindow.h"
 #include "gui/check/lookalikemarker.h"
 #include "gui/common/singlewindow.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/shell/mainwindow.h"
 
 #include <QTabWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,8 +36,8 @@ CheckProblem structureRow(const StructureIssue &s) {
 
 } // namespace
 
-CheckController::CheckController(MainWindow *window)
-    : QObject(window), m_window(window), m_editor(window->editor()), m_marker(new LookAlikeMarker(window->editor())) {
+CheckController::CheckController(CodeEditor *editor, CheckHost &host, QObject *parent)
+    : QObject(parent), m_host(host), m_editor(editor), m_marker(new LookAlikeMarker(editor)) {
     m_scanTimer.setSingleShot(true);
     connect(&m_scanTimer, &QTimer::timeout, this, &CheckController::scanStep);
     // After an edit the window follows the page once the user pauses.
@@ -270,11 +270,11 @@ void CheckController::jumpTo(int row) {
     if (!m_check || !m_editor || row < 0 || row >= m_check->problems().size())
         return;
     const CheckProblem &p = m_check->problems().at(row);
-    m_window->tabStrip()->setCurrentIndex(0);
+    m_host.showEditor();
     m_editor->selectRange(p.offset, p.fixable ? 1 : 0);
     m_editor->SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, m_editor->positionOfOffset(p.offset + 1),
                             m_editor->positionOfOffset(p.offset));
-    m_window->activateWindow();
+    m_editor->window()->activateWindow();
     m_editor->setFocus();
 }
 

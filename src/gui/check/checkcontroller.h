@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+class CheckHost;
 class CodeEditor;
-class MainWindow;
 class LookAlikeMarker;
 
 // 检查网页: the live look-alike marks in the editor and the check window (one at most) that
@@ -27,7 +27,7 @@ class LookAlikeMarker;
 class CheckController : public QObject {
     Q_OBJECT
 public:
-    explicit CheckController(MainWindow *window);
+    CheckController(CodeEditor *editor, CheckHost &host, QObject *parent);
     ~CheckController() override;
 
     // Opens the window (or brings it forward) and checks the page.
@@ -61,7 +61,7 @@ private:
     void forget();
     void fix(QList<LookAlike> marks);
 
-    MainWindow *m_window;          // not owned
+    CheckHost &m_host;
     QPointer<CodeEditor> m_editor; // not owned
     QPointer<CheckWindow> m_check;
     LookAlikeMarker *m_marker = nullptr;

@@ -4,9 +4,8 @@
 #include "gui/dialogs/aboutwindow.h"
 #include "gui/dialogs/bugreportwindow.h"
 #include "gui/dialogs/sponsorwindow.h"
-#include "gui/shell/mainwindow.h"
 
-SupportController::SupportController(MainWindow *window) : QObject(window), m_window(window) {}
+SupportController::SupportController(QObject *parent) : QObject(parent) {}
 
 SupportController::~SupportController() {
     delete m_about.data();

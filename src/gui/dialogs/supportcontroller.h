@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 
-class MainWindow;
 class AboutWindow;
 class BugReportWindow;
 class SponsorWindow;
@@ -13,7 +12,7 @@ class SponsorWindow;
 class SupportController : public QObject {
     Q_OBJECT
 public:
-    explicit SupportController(MainWindow *window);
+    explicit SupportController(QObject *parent);
     // Deletes the windows still open along with the main window; they have no closing step.
     ~SupportController() override;
 
@@ -27,7 +26,6 @@ public:
     SponsorWindow *sponsorWindow() const;
 
 private:
-    MainWindow *m_window; // not owned
     // Top-level windows without an owner; each deletes itself when closed.
     QPointer<AboutWindow> m_about;
     QPointer<BugReportWindow> m_bugReport;

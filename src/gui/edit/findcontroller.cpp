@@ -4,7 +4,6 @@
 #include "gui/common/singlewindow.h"
 #include "gui/edit/findwindow.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -66,7 +65,7 @@ struct FindController::ReplaceJob {
     QElapsedTimer clock;    // since the command
 };
 
-FindController::FindController(MainWindow *window) : QObject(window), m_window(window), m_editor(window->editor()) {
+FindController::FindController(CodeEditor *editor, QWidget *window) : QObject(window), m_editor(editor) {
     auto key = [this, window](const QKeySequence &keys, const char *name, void (FindController::*slot)()) {
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(name));

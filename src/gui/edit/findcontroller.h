@@ -12,9 +12,9 @@
 
 class CodeEditor;
 class FindWindow;
-class MainWindow;
 class QAction;
 class QThread;
+class QWidget;
 
 // Find and replace in the page editor, and 转到行. Owns the find window (one at most), the
 // keys F3, Shift+F3 and Ctrl+H, and what outlives the window: the last query, its options and
@@ -27,7 +27,8 @@ class QThread;
 class FindController : public QObject {
     Q_OBJECT
 public:
-    explicit FindController(MainWindow *window);
+    // window: where F3, Shift+F3 and Ctrl+H work; it also owns the controller.
+    FindController(CodeEditor *editor, QWidget *window);
     ~FindController() override;
 
     // 查找和替换: opens the window (or brings it forward) with the find field focused; a
@@ -94,7 +95,6 @@ private:
     void abandonReplaceAll(const QString &why);
     void showReplaceProgress();
 
-    MainWindow *m_window;          // not owned
     QPointer<CodeEditor> m_editor; // not owned; may go before this on the way out
     QPointer<FindWindow> m_find;
     QAction *m_nextAction = nullptr;

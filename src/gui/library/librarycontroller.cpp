@@ -5,12 +5,12 @@
 #include "base/library/statementstore.h"
 #include "gui/common/qtprompts.h"
 #include "gui/common/singlewindow.h"
+#include "gui/library/libraryhost.h"
 #include "gui/library/statementwindow.h"
-#include "gui/shell/mainwindow.h"
 
 #include <QDir>
 
-LibraryController::LibraryController(MainWindow *window) : QObject(window), m_window(window) {}
+LibraryController::LibraryController(LibraryHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 LibraryController::~LibraryController() {
     delete m_library;
@@ -26,7 +26,8 @@ void LibraryController::showLibrary() {
         [this] {
             // Top-level and without an owner: the main window stays usable while it is open.
             auto *library = new StatementWindow;
-            connect(library, &StatementWindow::insertRequested, m_window, &MainWindow::insertAfterSelection);
+            connect(library, &StatementWindow::insertRequested, this,
+                    [this](const QString &statement) { m_host.insertAfterSelection(statement); });
             return library;
         },
         [this](StatementWindow *library) {

@@ -3,15 +3,15 @@
 #include <QObject>
 #include <QPointer>
 
-class MainWindow;
+class LibraryHost;
 class StatementWindow;
 
 // Opens the statement window and keeps its list safe when the program ends.
 class LibraryController : public QObject {
     Q_OBJECT
 public:
-    explicit LibraryController(MainWindow *window);
-    // The statement window has no Qt parent, so it goes with the main window's controller.
+    LibraryController(LibraryHost &host, QObject *parent);
+    // The statement window has no Qt parent, so it goes with its controller.
     ~LibraryController() override;
 
     // Opens the statement window, or brings the open one forward without reading the file again.
@@ -32,6 +32,6 @@ private:
     // Writes the window's list to a file the user names; false when cancelled or failed (told).
     bool saveListAs();
 
-    MainWindow *m_window; // not owned
+    LibraryHost &m_host;
     QPointer<StatementWindow> m_library;
 };

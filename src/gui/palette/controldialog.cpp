@@ -3,7 +3,7 @@
 #include "base/palette/snippetgenerator.h"
 #include "gui/common/qtprompts.h"
 #include "gui/palette/newcontrolwindow.h"
-#include "gui/shell/mainwindow.h"
+#include "gui/palette/palettehost.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ const Preparation preparations[] = {
 
 } // namespace
 
-ControlDialog::ControlDialog(MainWindow *main, QObject *parent) : QObject(parent), m_main(main) {}
+ControlDialog::ControlDialog(PaletteHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 ControlDialog::~ControlDialog() {
     delete m_window;
@@ -105,9 +105,9 @@ void ControlDialog::confirm() {
                                window->formMethod()};
     const Snippet snippet = generateSnippet(inputs);
     if (snippet.fragment)
-        m_main->insertAfterSelection(*snippet.fragment);
+        m_host.insertAfterSelection(*snippet.fragment);
     if (snippet.refreshPreview)
-        m_main->refreshPreview();
+        m_host.refreshPreview();
     if (window)
         window->close();
 }

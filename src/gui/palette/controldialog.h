@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-class MainWindow;
 class NewControlWindow;
+class PaletteHost;
 
 // The control dialog: lives for the whole run while its window (FrmNewKj) is created for each
 // opening and destroyed when closed. The kind word and the last option code belong here, not to
@@ -14,7 +14,7 @@ class NewControlWindow;
 class ControlDialog : public QObject {
     Q_OBJECT
 public:
-    ControlDialog(MainWindow *main, QObject *parent);
+    ControlDialog(PaletteHost &host, QObject *parent);
     ~ControlDialog() override;
 
     // Opens a fresh window prepared for a palette item ("Button", "Form", ...). False, and no
@@ -32,7 +32,7 @@ private:
     void choosePicturePath();
     void confirm();
 
-    MainWindow *m_main; // not owned
+    PaletteHost &m_host;
     QPointer<NewControlWindow> m_window;
     QString m_kjtype;
     std::optional<int> m_kjoption;

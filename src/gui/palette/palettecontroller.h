@@ -3,13 +3,13 @@
 #include <QObject>
 
 class ControlDialog;
-class MainWindow;
+class PaletteHost;
 
 // Routes a double-click on the palette list to the editor or the control dialog.
 class PaletteController : public QObject {
     Q_OBJECT
 public:
-    explicit PaletteController(MainWindow *window);
+    PaletteController(PaletteHost &host, QObject *parent);
 
     // Double-click on the palette, with the selected item's text (empty when none).
     void itemActivated(const QString &item);
@@ -17,6 +17,6 @@ public:
     ControlDialog *controlDialog() const { return m_dialog; }
 
 private:
-    MainWindow *m_window; // not owned
+    PaletteHost &m_host;
     ControlDialog *m_dialog = nullptr;
 };

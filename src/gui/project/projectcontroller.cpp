@@ -13,7 +13,6 @@
 #include "gui/common/singlewindow.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/project/charsetwindow.h"
-#include "gui/shell/mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,8 +36,8 @@ public:
 
 } // namespace
 
-ProjectController::ProjectController(MainWindow *window, AppState &state)
-    : QObject(window), m_window(window), m_state(state) {}
+ProjectController::ProjectController(CodeEditor *editor, AppState &state, QObject *parent)
+    : QObject(parent), m_editor(editor), m_state(state) {}
 
 ProjectController::~ProjectController() {
     delete m_encodingWindow.data();
@@ -64,7 +63,7 @@ bool ProjectController::writeFile(const QString &path, QByteArrayView bytes) {
 
 bool ProjectController::writeBothFiles(const Paths &paths) {
     const AppState &state = m_state;
-    if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_window->editor()->wholeText())))
+    if (!writeFile(paths.page, ProjectFiles::pageFileBytes(m_editor->wholeText())))
         return false;
     return writeFile(paths.project,
                      ProjectFiles::projectFileBytes({state.pjtitle(), state.charset(), paths.pageRecord}));
@@ -81,7 +80,7 @@ bool ProjectController::saveProject() {
     state.setProjectPath(paths.project);
     state.setPagePath(paths.page, paths.pageRecord);
     state.setArs(true);
-    m_window->editor()->setModified(false);
+    m_editor->setModified(false);
     return true;
 }
 
@@ -92,7 +91,7 @@ bool ProjectController::saveProjectAs() {
     AppState &state = m_state;
     state.setProjectPath(paths.project);
     state.setPagePath(paths.page);
-    m_window->editor()->setModified(false);
+    m_editor->setModified(false);
     return true;
 }
 
@@ -112,8 +111,8 @@ void ProjectController::newProject() {
         state.setPjtitle(AppText::newProjectTitle, AppState::Caption::WithVersionLabel);
     }
     state.setCharset(AppText::defaultCharset);
-    m_window->editor()->setWholeText(QString());
-    m_window->editor()->setModified(false);
+    m_editor->setWholeText(QString());
+    m_editor->setModified(false);
     state.setArs(false);
 }
 
@@ -197,7 +196,7 @@ void ProjectController::readPageIntoEditor(QFile &file, const QString &pagePath)
     // Keeping the old text as well would double the memory a large page needs, and the user has
     // already let it go; so a read that fails half-way leaves the part read so far, not marked as
     // modified (the file on disk is the whole page), and the message says the page is incomplete.
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_editor;
     QString error;
     bool hadErrors = false;
     {
@@ -243,14 +242,14 @@ void ProjectController::exportPage() {
     if (path.isEmpty())
         return;
     const AppState &state = m_state;
-    const QString document = wrapPage(state.pjtitle(), state.charset(), m_window->editor()->wholeText());
+    const QString document = wrapPage(state.pjtitle(), state.charset(), m_editor->wholeText());
     writeFile(path, documentBytes(document, state.charset()));
 }
 
 void ProjectController::runInBrowser() {
     const AppState &state = m_state;
     const QString path = binHtmlPath();
-    const QString document = wrapPage(state.pjtitle(), state.charset(), m_window->editor()->wholeText());
+    const QString document = wrapPage(state.pjtitle(), state.charset(), m_editor->wholeText());
     if (!writeFile(path, documentBytes(document, state.charset())))
         return;
     // Opened by the desktop's handler for HTML files: no command line, so no path can run as one.
@@ -279,7 +278,7 @@ void ProjectController::showEncodingWindow() {
 }
 
 bool ProjectController::confirmDiscardChanges() {
-    if (!m_window->editor()->isModified())
+    if (!m_editor->isModified())
         return true;
     switch (prompts().askSaveChanges(QStringLiteral("当前页面已修改，是否保存？"))) {
     case Prompts::SaveChoice::Save:

@@ -5,15 +5,14 @@
 #include <QString>
 
 #include "gui/project/charsetwindow.h"
+class CodeEditor;
 class QFile;
-
-class MainWindow;
 
 // Routes the project commands of the main window: files, properties, export and browser run.
 class ProjectController : public QObject {
     Q_OBJECT
 public:
-    ProjectController(MainWindow *window, AppState &state);
+    ProjectController(CodeEditor *editor, AppState &state, QObject *parent);
     // Closes the encoding window, which refers to the choice kept here.
     ~ProjectController() override;
 
@@ -54,7 +53,7 @@ private:
     void askTitle();
     void showEncodingWindow();
 
-    MainWindow *m_window; // not owned
+    CodeEditor *m_editor; // not owned
     AppState &m_state;
     QPointer<CharsetWindow> m_encodingWindow;
     // The encoding window's last choice; kept here because it outlives each opening.

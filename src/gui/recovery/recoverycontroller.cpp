@@ -6,13 +6,11 @@
 #include "base/library/statementstore.h"
 #include "gui/common/qtprompts.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/library/librarycontroller.h"
 #include "gui/library/statementwindow.h"
-#include "gui/project/projectcontroller.h"
 #include "gui/recovery/pagejournal.h"
+#include "gui/recovery/recoveryhost.h"
 #include "gui/recovery/recoverywindow.h"
 #include "gui/recovery/statementjournal.h"
-#include "gui/shell/mainwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,15 +60,14 @@ RecoveryWindow::Entry entryFor(const JournalRecord &record) {
 
 } // namespace
 
-RecoveryController::RecoveryController(MainWindow *window)
-    : QObject(window), m_window(window),
+RecoveryController::RecoveryController(CodeEditor *editor, AppState &state, RecoveryHost &host, QObject *parent)
+    : QObject(parent), m_editor(editor), m_state(state), m_host(host),
       m_page(new PageJournal(
-          window->editor(), [window] { return describeProject(window->state()); }, recoveryFolder(), this)),
+          editor, [&state] { return describeProject(state); }, recoveryFolder(), this)),
       m_statements(new StatementJournal(recoveryFolder(), this)) {
     // 不保存 alone does not remove the page's journal: the text may still stay in the editor (the
     // file dialog that follows is cancelled, or the end is refused later). The journal goes once
     // the editor no longer holds unsaved changes, or at a clean end.
-    connect(window->libraryController(), &LibraryController::libraryOpened, m_statements, &StatementJournal::watch);
     // A journal that cannot be written leaves the work unprotected: the user hears of it once, and
     // again only after a journal was written in between. The message waits for the event loop, so
     // that its own loop never runs inside the writer's news.
@@ -149,10 +146,10 @@ void RecoveryController::restoreCurrent() {
 
 bool RecoveryController::restorePage(Offered &offered) {
     // The page replaces the editor's text, so unsaved work there is asked about first.
-    if (!m_window->projectController()->confirmDiscardChanges())
+    if (!m_host.confirmDiscardChanges())
         return false;
     const JournalRecord &record = offered.record;
-    AppState &state = m_window->state();
+    AppState &state = m_state;
     state.setPjtitle(record.title, AppState::Caption::TitleOnly);
     state.setCharset(record.charset);
     state.setProjectPath(record.projectPath);
@@ -161,7 +158,7 @@ bool RecoveryController::restorePage(Offered &offered) {
 
     // The recovered text is an unsaved change of an empty page: the editor shows it as modified,
     // and undoing it goes back to the empty page.
-    CodeEditor *editor = m_window->editor();
+    CodeEditor *editor = m_editor;
     editor->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
     editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);

@@ -9,8 +9,10 @@
 #include <QSet>
 #include <deque>
 
-class MainWindow;
+class AppState;
+class CodeEditor;
 class PageJournal;
+class RecoveryHost;
 class StatementJournal;
 
 // Keeps journals of the unsaved page and statement list while the program runs, removes them at a
@@ -18,7 +20,8 @@ class StatementJournal;
 class RecoveryController : public QObject {
     Q_OBJECT
 public:
-    explicit RecoveryController(MainWindow *window);
+    // Watches the statement window through statementJournal(): hand it each window that opens.
+    RecoveryController(CodeEditor *editor, AppState &state, RecoveryHost &host, QObject *parent);
     ~RecoveryController() override;
 
     // Looks for journals that no running copy holds and offers them in FrmRecover; damaged ones
@@ -44,7 +47,9 @@ private:
     void releaseOffered();
     void journalFailed(JournalWriter *writer, const QString &reason);
 
-    MainWindow *m_window; // not owned
+    CodeEditor *m_editor; // not owned
+    AppState &m_state;
+    RecoveryHost &m_host;
     PageJournal *m_page;
     StatementJournal *m_statements;
     QPointer<RecoveryWindow> m_recover;

@@ -1,31 +1,14 @@
 #include "mainwindow.h"
 
 #include "base/app/appstate.h"
-#include "base/app/atomicfile.h"
-#include "base/app/programfolder.h"
-#include "base/app/prompts.h"
-#include "base/app/textcodec.h"
-#include "gui/account/accountcontroller.h"
-#include "gui/check/checkcontroller.h"
 #include "gui/common/clicklabel.h"
-#include "gui/common/qtprompts.h"
 #include "gui/common/twips.h"
-#include "gui/dialogs/supportcontroller.h"
-#include "gui/edit/findcontroller.h"
-#include "gui/edit/tagmatcher.h"
 #include "gui/editor/codeeditor.h"
-#include "gui/library/librarycontroller.h"
-#include "gui/palette/palettecontroller.h"
-#include "gui/preview/previewcontroller.h"
 #include "gui/preview/previewview.h"
-#include "gui/project/projectcontroller.h"
-#include "gui/recovery/recoverycontroller.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -123,13 +106,10 @@ QSize roomOnScreen(const QWidget *window) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+MainWindow::MainWindow(const AppState &state, QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowIcon(QApplication::windowIcon());
-    m_endProgram = [] { QCoreApplication::exit(0); };
-
-    m_state = new AppState(this);
-    connect(m_state, &AppState::changed, this, [this] { setWindowTitle(captionFor(*m_state)); });
+    connect(&state, &AppState::changed, this, [this, &state] { setWindowTitle(captionFor(state)); });
 
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
@@ -138,36 +118,25 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     buildLeftColumn(m_client);
     buildTabs(m_client);
 
-    m_projectController = new ProjectController(this, *m_state);
-    m_paletteController = new PaletteController(this);
-    m_libraryController = new LibraryController(this);
-    m_accountController = new AccountController(this, *m_state);
-    m_supportController = new SupportController(this);
-    m_findController = new FindController(this);
-    m_checkController = new CheckController(this);
-    m_recoveryController = new RecoveryController(this);
-    m_previewController = new PreviewController(m_editor, m_preview, m_editor->parentWidget(), *m_state, this);
-    connect(m_previewController, &PreviewController::openInBrowserRequested, m_projectController,
-            &ProjectController::runInBrowser);
-    new TagMatcher(m_editor); // owned by the editor
     // The editor would take a dropped file as text; a dropped project opens instead.
     setAcceptDrops(true);
     m_editor->viewport()->installEventFilter(this);
     buildMenus();
 
     connect(m_palette, &QListWidget::itemDoubleClicked, this,
-            [this] { m_paletteController->itemActivated(selectedText(m_palette)); });
+            [this] { emit paletteItemActivated(selectedText(m_palette)); });
     connect(m_properties, &QListWidget::itemDoubleClicked, this,
-            [this] { m_projectController->propertyActivated(selectedText(m_properties)); });
+            [this] { emit propertyActivated(selectedText(m_properties)); });
     // Enter acts as a double-click on the selected item, so both lists work from the keyboard.
     m_palette->installEventFilter(this);
     m_properties->installEventFilter(this);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { refreshPreview(); });
     connect(m_editor, &CodeEditor::rightButtonPressed, this, [this](const QPoint &pos) { m_editMenu->popup(pos); });
     connect(m_welcome, &ClickLabel::clicked, this, &MainWindow::welcomeClicked);
     connect(m_welcome2, &ClickLabel::clicked, this, &MainWindow::welcomeClicked);
-    connect(this, &MainWindow::welcomeClicked, m_accountController, &AccountController::signOut);
+}
 
+void MainWindow::setEditorArea(std::function<QWidget *()> area) {
+    m_editorArea = std::move(area);
     // The laid-out size, made smaller (in the same proportions) where the screen has less room,
     // for instance at a large scale factor: a window taller than the screen hides its bottom.
     const QSize client = twipsSize(13305, 7905);
@@ -229,10 +198,9 @@ void MainWindow::buildTabs(QWidget *client) {
 }
 
 void MainWindow::buildMenus() {
-    auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
+    auto add = [](QMenu *menu, const char *name, const QString &caption) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, slot);
         return action;
     };
     auto separator = [](QMenu *menu, const char *name) {
@@ -244,39 +212,39 @@ void MainWindow::buildMenus() {
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    ProjectController *project = m_projectController;
+    Actions &a = m_actions;
 
     QMenu *file = menu("mfile", QStringLiteral("文件(&F)"));
-    add(file, "mNewProject", QStringLiteral("新建工程(&N)..."), [project] { project->newProject(); });
-    add(file, "mOpenProject", QStringLiteral("打开工程(&O)..."), [project] { project->openProject(); });
+    a.newProject = add(file, "mNewProject", QStringLiteral("新建工程(&N)..."));
+    a.openProject = add(file, "mOpenProject", QStringLiteral("打开工程(&O)..."));
     separator(file, "mg1");
-    add(file, "mSaveProject1", QStringLiteral("保存工程(&V)..."), [project] { project->saveProject(); });
-    add(file, "mSaveOther", QStringLiteral("工程另存为(&E)..."), [project] { project->saveProjectAs(); });
-    add(file, "mMakeHtml", QStringLiteral("生成网页文件"), [project] { project->exportPage(); });
+    a.saveProject = add(file, "mSaveProject1", QStringLiteral("保存工程(&V)..."));
+    a.saveProjectAs = add(file, "mSaveOther", QStringLiteral("工程另存为(&E)..."));
+    a.exportPage = add(file, "mMakeHtml", QStringLiteral("生成网页文件"));
     separator(file, "mg2");
-    add(file, "mExit", QStringLiteral("退出(&X)..."), [this] { exitProgram(); });
+    a.exit = add(file, "mExit", QStringLiteral("退出(&X)..."));
 
     m_editMenu = menu("mEdit", QStringLiteral("编辑(&E)"));
-    add(m_editMenu, "mCut", QStringLiteral("剪切(&X)"), [this] { cut(); });
-    add(m_editMenu, "mCopy", QStringLiteral("复制(&C)"), [this] { copy(); });
-    add(m_editMenu, "mZhantie", QStringLiteral("粘贴(&V)"), [this] { paste(); });
+    a.cut = add(m_editMenu, "mCut", QStringLiteral("剪切(&X)"));
+    a.copy = add(m_editMenu, "mCopy", QStringLiteral("复制(&C)"));
+    a.paste = add(m_editMenu, "mZhantie", QStringLiteral("粘贴(&V)"));
     separator(m_editMenu, "mG3");
-    add(m_editMenu, "mYJ", QStringLiteral("我的语句"), [this] { m_libraryController->showLibrary(); });
+    a.statements = add(m_editMenu, "mYJ", QStringLiteral("我的语句"));
 
     QMenu *settings = menu("mSet", QStringLiteral("设置(&S)"));
-    add(settings, "mMyYUJU", QStringLiteral("自定义语句"), [] {})->setEnabled(false);
+    add(settings, "mMyYUJU", QStringLiteral("自定义语句"))->setEnabled(false);
 
     QMenu *debug = menu("mTS", QStringLiteral("调试(&D)"));
-    add(debug, "mRunInIE", QStringLiteral("在浏览器中调试(&R)"), [project] { project->runInBrowser(); });
+    a.runInBrowser = add(debug, "mRunInIE", QStringLiteral("在浏览器中调试(&R)"));
 
     buildToolsMenu();
 
     QMenu *help = menu("mhelp", QStringLiteral("帮助(&H)"));
-    add(help, "mlogin", QStringLiteral("用户管理"), [this] { m_accountController->userManagement(); });
+    a.userManagement = add(help, "mlogin", QStringLiteral("用户管理"));
     separator(help, "mg4");
-    add(help, "mZZ", QStringLiteral("赞助我们"), [this] { m_supportController->showSponsor(); });
-    add(help, "mBUG", QStringLiteral("提交BUG"), [this] { m_supportController->showBugReport(); });
-    add(help, "mAbout", QStringLiteral("关于(&A)"), [this] { m_supportController->showAbout(); });
+    a.sponsor = add(help, "mZZ", QStringLiteral("赞助我们"));
+    a.bugReport = add(help, "mBUG", QStringLiteral("提交BUG"));
+    a.about = add(help, "mAbout", QStringLiteral("关于(&A)"));
 }
 
 // 工具: the editing tools. Unlike the menus above, its commands have the usual shortcut keys.
@@ -284,38 +252,18 @@ void MainWindow::buildToolsMenu() {
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     tools->setObjectName(QStringLiteral("mTools"));
     tools->menuAction()->setObjectName(QStringLiteral("mTools"));
-    auto add = [this, tools](const char *name, const QString &caption, const QKeySequence &keys, auto slot) {
+    auto add = [tools](const char *name, const QString &caption, const QKeySequence &keys) {
         QAction *action = tools->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, slot);
+        return action;
     };
-    FindController *find = m_findController;
-    add("mFind", QStringLiteral("查找和替换(&F)..."), QKeySequence(Qt::CTRL | Qt::Key_F), [find] { find->showFind(); });
-    add("mGoToLine", QStringLiteral("转到行(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G), [find] { find->goToLine(); });
-    CheckController *check = m_checkController;
-    add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7), [check] { check->showCheck(); });
-    PreviewController *preview = m_previewController;
-    QAction *side = tools->addAction(QStringLiteral("分栏预览(&P)"));
-    side->setObjectName(QStringLiteral("mSidePreview"));
-    side->setShortcut(QKeySequence(Qt::Key_F12));
-    side->setCheckable(true);
-    side->setChecked(preview->isSideBySide());
-    connect(side, &QAction::toggled, preview, &PreviewController::setSideBySide);
-}
-
-void MainWindow::load() {
-    m_state->initialise();
-    m_editor->setWholeText(AppText::startText);
-    m_editor->setModified(false);
-}
-
-void MainWindow::insertAfterSelection(const QString &text) {
-    m_editor->insertAfterSelection(text);
-}
-
-bool MainWindow::refreshPreview() {
-    return m_previewController->refresh();
+    Actions &a = m_actions;
+    a.find = add("mFind", QStringLiteral("查找和替换(&F)..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+    a.goToLine = add("mGoToLine", QStringLiteral("转到行(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+    a.checkPage = add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7));
+    a.sidePreview = add("mSidePreview", QStringLiteral("分栏预览(&P)"), QKeySequence(Qt::Key_F12));
+    a.sidePreview->setCheckable(true);
 }
 
 void MainWindow::placeWelcomeLabel(QLabel *label) {
@@ -340,47 +288,12 @@ void MainWindow::hideWelcome() {
     m_welcome2->hide();
 }
 
-void MainWindow::cut() {
-    // Each step on its own: the selection goes even when the clipboard cannot be written.
-    if (QClipboard *clipboard = QApplication::clipboard())
-        clipboard->setText(m_editor->selectedText());
-    m_editor->replaceSelection(QString());
-}
-
-void MainWindow::copy() {
-    if (QClipboard *clipboard = QApplication::clipboard())
-        clipboard->setText(m_editor->selectedText());
-}
-
-void MainWindow::paste() {
-    QString text;
-    if (const QClipboard *clipboard = QApplication::clipboard())
-        text = clipboard->text();
-    m_editor->replaceSelection(text);
-}
-
-bool MainWindow::prepareToEnd() {
-    if (!m_projectController->confirmDiscardChanges() || !m_libraryController->prepareToExit())
-        return false;
-    // Both ways of ending are clean ends: nothing is left to recover.
-    m_recoveryController->endCleanly();
-    return true;
-}
-
-void MainWindow::exitProgram() {
-    if (prepareToEnd())
-        m_endProgram();
-}
-
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (!prepareToEnd()) {
+    if (m_mayClose && !m_mayClose()) {
         event->ignore();
         return;
     }
-    m_previewController->finishWrites();
-    QFile::remove(binHtmlPath());
     event->accept();
-    m_endProgram();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
@@ -395,12 +308,7 @@ void MainWindow::dropEvent(QDropEvent *event) {
     event->acceptProposedAction();
     // After the drop has returned, so that the drag's source is not held while Open asks questions.
     QMetaObject::invokeMethod(
-        this,
-        [this, path] {
-            if (m_projectController->confirmDiscardChanges())
-                m_projectController->openProjectFile(path);
-        },
-        Qt::QueuedConnection);
+        this, [this, path] { emit projectDropped(path); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
@@ -416,12 +324,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
         if (item.isEmpty())
             return true;
         if (watched == m_palette)
-            m_paletteController->itemActivated(item);
+            emit paletteItemActivated(item);
         else
-            m_projectController->propertyActivated(item);
+            emit propertyActivated(item);
         return true;
     }
-    if (watched == m_client && event->type() == QEvent::Resize && m_previewController)
+    if (watched == m_client && event->type() == QEvent::Resize && m_editorArea)
         applyResizeRule(static_cast<QResizeEvent *>(event)->size());
     return QMainWindow::eventFilter(watched, event);
 }
@@ -437,7 +345,7 @@ void MainWindow::applyResizeRule(const QSize &client) {
         strip.setHeight(stripHeight);
     m_tabs->setGeometry(strip);
 
-    for (QWidget *view : {m_previewController->editorArea(), static_cast<QWidget *>(m_preview)}) {
+    for (QWidget *view : {m_editorArea(), static_cast<QWidget *>(m_preview)}) {
         QSize size = view->size();
         const int height = strip.height() - twips(600);
         if (height >= 0)

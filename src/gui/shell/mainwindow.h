@@ -7,72 +7,68 @@ class AppState;
 class ClickLabel;
 class CodeEditor;
 class PreviewView;
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QTabWidget;
-class ProjectController;
-class PaletteController;
-class LibraryController;
-class AccountController;
-class SupportController;
-class FindController;
-class CheckController;
-class RecoveryController;
-class PreviewController;
 
-// The main window (FrmMain): builds its widgets and menus and routes every command to the
-// controller of its subsystem. It owns the editor operations that the subsystems share.
+// The main window (FrmMain): builds its widgets and menus and says what the user asked for; the
+// program (gui/shell/program.h) connects its commands to the subsystems.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The commands of the menus, for the program to connect.
+    struct Actions {
+        QAction *newProject = nullptr;
+        QAction *openProject = nullptr;
+        QAction *saveProject = nullptr;
+        QAction *saveProjectAs = nullptr;
+        QAction *exportPage = nullptr;
+        QAction *exit = nullptr;
+        QAction *cut = nullptr;
+        QAction *copy = nullptr;
+        QAction *paste = nullptr;
+        QAction *statements = nullptr;
+        QAction *runInBrowser = nullptr;
+        QAction *find = nullptr;
+        QAction *goToLine = nullptr;
+        QAction *checkPage = nullptr;
+        QAction *sidePreview = nullptr; // checkable
+        QAction *userManagement = nullptr;
+        QAction *sponsor = nullptr;
+        QAction *bugReport = nullptr;
+        QAction *about = nullptr;
+    };
+
+    // The caption follows the state.
+    explicit MainWindow(const AppState &state, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The Load step: start values of the application state and the start text.
-    void load();
-
-    // The state of the program; the caption follows it.
-    AppState &state() const { return *m_state; }
     CodeEditor *editor() const { return m_editor; }
     PreviewView *preview() const { return m_preview; }
     QTabWidget *tabStrip() const { return m_tabs; }
-    QListWidget *paletteList() const { return m_palette; }
-    QListWidget *propertyList() const { return m_properties; }
-    QMenu *editMenu() const { return m_editMenu; }
-    ClickLabel *welcomeLabel(int tab) const { return tab == 0 ? m_welcome : m_welcome2; }
+    const Actions &actions() const { return m_actions; }
 
-    ProjectController *projectController() const { return m_projectController; }
-    PaletteController *paletteController() const { return m_paletteController; }
-    LibraryController *libraryController() const { return m_libraryController; }
-    AccountController *accountController() const { return m_accountController; }
-    SupportController *supportController() const { return m_supportController; }
-    FindController *findController() const { return m_findController; }
-    CheckController *checkController() const { return m_checkController; }
-    RecoveryController *recoveryController() const { return m_recoveryController; }
-    PreviewController *previewController() const { return m_previewController; }
+    // The widget that takes the editor's place on the 代码 tab (the editor, or a splitter that
+    // holds it): the resize rule sizes it along with the preview. Sets the first size too, so it
+    // comes once everything on the 代码 tab has been made.
+    void setEditorArea(std::function<QWidget *()> area);
+    // Asked when the window is about to close; false keeps it open.
+    void setCloseHandler(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
 
-    // Puts a text right after the editor's selection (or at the caret); the selection stays.
-    void insertAfterSelection(const QString &text);
-    // Writes the editor's text to bin.html and shows it in the preview. False when the
-    // file could not be written (the user has been told).
-    bool refreshPreview();
     // Shows both welcome labels with the text, or hides both.
     void showWelcome(const QString &text);
     void hideWelcome();
 
-    void cut();
-    void copy();
-    void paste();
-
-    // 退出: ends the program without the closing step (bin.html stays).
-    void exitProgram();
-    // What ending the program does; tests replace it.
-    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
-
 signals:
     // The welcome label of either tab was clicked.
     void welcomeClicked();
+    // An item of the palette or of the properties list was double-clicked, or chosen with Enter.
+    void paletteItemActivated(const QString &item);
+    void propertyActivated(const QString &item);
+    // A project file was dropped on the window; sent once the drop has returned.
+    void projectDropped(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -87,10 +83,8 @@ private:
     void buildMenus();
     void buildToolsMenu();
     void applyResizeRule(const QSize &client);
-    bool prepareToEnd();
     void placeWelcomeLabel(QLabel *label);
 
-    AppState *m_state = nullptr;
     QWidget *m_client = nullptr;
     CodeEditor *m_editor = nullptr;
     PreviewView *m_preview = nullptr;
@@ -100,16 +94,8 @@ private:
     QMenu *m_editMenu = nullptr;
     ClickLabel *m_welcome = nullptr;
     ClickLabel *m_welcome2 = nullptr;
+    Actions m_actions;
 
-    ProjectController *m_projectController = nullptr;
-    PaletteController *m_paletteController = nullptr;
-    LibraryController *m_libraryController = nullptr;
-    AccountController *m_accountController = nullptr;
-    SupportController *m_supportController = nullptr;
-    FindController *m_findController = nullptr;
-    CheckController *m_checkController = nullptr;
-    RecoveryController *m_recoveryController = nullptr;
-    PreviewController *m_previewController = nullptr;
-
-    std::function<void()> m_endProgram;
+    std::function<QWidget *()> m_editorArea;
+    std::function<bool()> m_mayClose;
 };

@@ -6,6 +6,7 @@
 #include "gui/common/twips.h"
 #include "gui/recovery/recoverycontroller.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/program.h"
 #include "gui/shell/startup.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ SplashWindow::SplashWindow(QWidget *parent) : QWidget(parent, Qt::SplashScreen |
     setObjectName(QStringLiteral("FrmLoad"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_endProgram = [] { QCoreApplication::exit(1); };
-    m_createMain = [] { return new MainWindow; };
+    m_createProgram = [] { return new Program; };
     setFixedSize(twipsSize(5055, 3255));
 
     auto *picture = new QLabel(this);
@@ -55,20 +56,29 @@ SplashWindow::SplashWindow(QWidget *parent) : QWidget(parent, Qt::SplashScreen |
     connect(m_timer, &QTimer::timeout, this, &SplashWindow::timerFired);
 }
 
+Program *SplashWindow::program() const {
+    return m_shown ? m_program.data() : nullptr;
+}
+
+MainWindow *SplashWindow::mainWindow() const {
+    const Program *shown = program();
+    return shown ? shown->window() : nullptr;
+}
+
 void SplashWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!m_timer->isActive() && !m_shown) {
         m_timer->start();
         // Build the main window (and start the browser engine) while the splash is up.
-        QTimer::singleShot(50, this, &SplashWindow::prepareMainWindow);
+        QTimer::singleShot(50, this, &SplashWindow::prepareProgram);
     }
 }
 
-void SplashWindow::prepareMainWindow() {
-    if (m_main || m_shown)
+void SplashWindow::prepareProgram() {
+    if (m_program || m_shown)
         return;
     try {
-        m_main = m_createMain();
+        m_program = m_createProgram();
     } catch (...) {
         // Not lost: the timer tries again and reports a failure then, as for every start-up step.
     }
@@ -77,13 +87,13 @@ void SplashWindow::prepareMainWindow() {
 void SplashWindow::timerFired() {
     m_timer->stop();
     try {
-        if (!m_main)
-            m_main = m_createMain();
-        m_main->load();
-        m_main->show();
+        if (!m_program)
+            m_program = m_createProgram();
+        m_program->load();
+        m_program->window()->show();
         m_shown = true;
         // Work a crashed copy left behind is offered once the main window is up.
-        RecoveryController *recovery = m_main->recoveryController();
+        RecoveryController *recovery = m_program->recoveryController();
         QTimer::singleShot(0, recovery, [recovery] { recovery->offerRecovery(); });
     } catch (const ControlLoadError &) {
         prompts().message(QStringLiteral("控件加载错误！"), Prompts::Critical);
@@ -103,6 +113,6 @@ void SplashWindow::timerFired() {
     // Queued, so that whatever it asks (the messages of Open) comes after the splash has gone.
     if (m_afterShown)
         QMetaObject::invokeMethod(
-            m_main.data(), [main = m_main, afterShown = m_afterShown] { afterShown(main.data()); },
+            m_program.data(), [program = m_program, afterShown = m_afterShown] { afterShown(program.data()); },
             Qt::QueuedConnection);
 }

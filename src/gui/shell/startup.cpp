@@ -2,10 +2,11 @@
 
 #include "base/app/programfolder.h"
 #include "gui/dialogs/appicon.h"
+#include "gui/preview/previewcontroller.h"
 #include "gui/preview/previewview.h"
 #include "gui/project/projectcontroller.h"
 #include "gui/shell/commandline.h"
-#include "gui/shell/mainwindow.h"
+#include "gui/shell/program.h"
 #include "gui/shell/splashwindow.h"
 
 #include <QApplication>
@@ -96,12 +97,12 @@ int runPagora(int argc, char *argv[]) {
 
     auto *splash = new SplashWindow;
     if (!line.file.isEmpty() || quitAfterOpen)
-        splash->setAfterShown([file = line.file, quitAfterOpen](MainWindow *main) {
+        splash->setAfterShown([file = line.file, quitAfterOpen](Program *program) {
             if (!file.isEmpty())
-                main->projectController()->openFile(file);
+                program->projectController()->openFile(file);
             if (quitAfterOpen) {
-                main->refreshPreview();
-                main->exitProgram();
+                program->previewController()->refresh();
+                program->exitProgram();
             }
         });
     splash->show();
