@@ -168,9 +168,9 @@ private slots:
         QTest::newRow("fuzzy") << "<bq|"
                                << "blockquote"
                                << "大段引用" << QStringList{} << QStringList{"b"};
-        QTest::newRow("case ignored") << "<DI|"
-                                      << "dialog"
-                                      << "对话框" << QStringList{"div"} << QStringList{};
+        QTest::newRow("case ignored, shorter first") << "<DI|"
+                                                     << "div"
+                                                     << "通用块级容器" << QStringList{"dialog"} << QStringList{};
         QTest::newRow("element's attribute") << "<form me|"
                                              << "method"
                                              << "表单提交的方式" << QStringList{"name"} << QStringList{"href"};

@@ -105,16 +105,16 @@ QList<CompletionCandidate> completionCandidates(const CompletionContext &context
         if (m.group < 3)
             ranked.append({m, i, names[i]});
     }
-    // Attributes keep the element's own before the global ones; elements and values go by name
-    // (values keep the data's order, which puts the usual ones first).
+    // Attributes keep the element's own before the global ones, values the data's order (the usual
+    // ones first); elements go by length, then name.
     const bool byName = context.kind == CompletionContext::Kind::Element;
     std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked &a, const Ranked &b) {
         if (a.match.group != b.match.group)
             return a.match.group < b.match.group;
         if (a.match.spread != b.match.spread)
             return a.match.spread < b.match.spread;
-        if (byName)
-            return a.name < b.name;
+        if (byName) // the shorter, more common names first: div before dialog
+            return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
         return a.order < b.order;
     });
     QList<CompletionCandidate> candidates;

@@ -31,7 +31,7 @@ inline constexpr qsizetype completionLookBack = 16 * 1024;
 CompletionContext completionContext(QStringView text, qsizetype caret);
 
 // The candidates for the context: those starting with the prefix first, then those holding its
-// letters in order (a fuzzy match), each group ordered by how close the match is, then by name.
+// letters in order (a fuzzy match), each group ordered by how close the match is.
 // Letter case is ignored.
 QList<CompletionCandidate> completionCandidates(const CompletionContext &context,
                                                 const HtmlVocabulary &vocabulary = HtmlVocabulary::builtIn());
