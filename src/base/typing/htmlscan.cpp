@@ -1,5 +1,7 @@
 #include "htmlscan.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 bool isNameStart(QChar c) {
@@ -85,6 +87,17 @@ ScanStop scanHtml(QStringView whole, qsizetype from, qsizetype to,
         stop.attributes.clear();
         stop.attribute.clear();
         stop.quote = QChar();
+        // The attribute names as views; made into strings only when the scan stops in this tag.
+        QVarLengthArray<QStringView, 16> seen;
+        QStringView current;
+        auto inTag = [&](ScanStop::Part part, qsizetype partStart) -> ScanStop & {
+            stop.part = part;
+            stop.partStart = partStart;
+            stop.attribute = current.toString().toLower();
+            for (QStringView name : seen)
+                stop.attributes.append(name.toString().toLower());
+            return stop;
+        };
         if (i == end) {
             stop.part = ScanStop::Part::Name;
             stop.partStart = nameStart;
@@ -112,39 +125,28 @@ ScanStop scanHtml(QStringView whole, qsizetype from, qsizetype to,
             const qsizetype attributeStart = i;
             while (i < end && !isSpace(text[i]) && text[i] != u'=' && text[i] != u'>' && text[i] != u'/')
                 ++i;
-            stop.attribute = text.sliced(attributeStart, i - attributeStart).toString().toLower();
-            if (i == end) {
-                stop.part = ScanStop::Part::AttributeName;
-                stop.partStart = attributeStart;
-                return stop;
-            }
-            stop.attributes.append(stop.attribute);
+            current = text.sliced(attributeStart, i - attributeStart);
+            if (i == end)
+                return inTag(ScanStop::Part::AttributeName, attributeStart);
+            seen.append(current);
             qsizetype j = i;
             while (j < end && isSpace(text[j]))
                 ++j;
-            if (j == end) {
-                stop.part = ScanStop::Part::AfterAttribute;
-                stop.partStart = end;
-                return stop;
-            }
+            if (j == end)
+                return inTag(ScanStop::Part::AfterAttribute, end);
             if (text[j] != u'=')
                 continue; // the next attribute, or the '>'
             i = j + 1;
             while (i < end && isSpace(text[i]))
                 ++i;
-            if (i == end) {
-                stop.part = ScanStop::Part::BeforeValue;
-                stop.partStart = end;
-                return stop;
-            }
+            if (i == end)
+                return inTag(ScanStop::Part::BeforeValue, end);
             if (text[i] == u'"' || text[i] == u'\'') {
                 const QChar quote = text[i];
                 const qsizetype close = text.indexOf(quote, i + 1);
                 if (close < 0) {
-                    stop.part = ScanStop::Part::Value;
-                    stop.partStart = i + 1;
                     stop.quote = quote;
-                    return stop;
+                    return inTag(ScanStop::Part::Value, i + 1);
                 }
                 i = close + 1;
                 continue;
@@ -152,17 +154,12 @@ ScanStop scanHtml(QStringView whole, qsizetype from, qsizetype to,
             const qsizetype valueStart = i;
             while (i < end && !isSpace(text[i]) && text[i] != u'>')
                 ++i;
-            if (i == end) {
-                stop.part = ScanStop::Part::Value;
-                stop.partStart = valueStart;
-                return stop;
-            }
+            if (i == end)
+                return inTag(ScanStop::Part::Value, valueStart);
         }
         if (!closed) { // ended right after white space or a '/'
-            stop.part = ScanStop::Part::BetweenAttributes;
-            stop.partStart = end;
-            stop.attribute.clear();
-            return stop;
+            current = {};
+            return inTag(ScanStop::Part::BetweenAttributes, end);
         }
         stop = ScanStop();
         if (onTag && !onTag(tag))
