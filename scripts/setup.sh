@@ -30,14 +30,19 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The JavaScript and data packed into the program, exactly as package-lock.json pins them.
-if ! command -v npm >/dev/null; then
-    echo "npm is missing: install a Node.js that ships npm, then run this again." >&2
-    exit 1
-fi
-if ! (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null); then
-    echo "npm ci failed in $here (see above)." >&2
-    exit 1
+# The JavaScript and data packed into the program, exactly as package-lock.json pins them. A
+# copy of the lock file marks an installed node_modules, so that a later run needs no network.
+stamp="$here/node_modules/.installed-package-lock.json"
+if ! cmp -s "$here/package-lock.json" "$stamp"; then
+    if ! command -v npm >/dev/null; then
+        echo "npm is missing: install a Node.js that ships npm, then run this again." >&2
+        exit 1
+    fi
+    if ! (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null); then
+        echo "npm ci failed in $here (see above)." >&2
+        exit 1
+    fi
+    cp "$here/package-lock.json" "$stamp"
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
