@@ -6,6 +6,8 @@ foreach(needed emmet/dist/emmet.cjs @vscode/web-custom-data/data/browsers.html-d
         message(FATAL_ERROR "${PAGORA_NODE_MODULES}/${needed} is missing: run scripts/setup.sh "
                             "(it installs the npm packages of package-lock.json with `npm ci`).")
     endif()
+    # A build whose node_modules has gone configures again, and so stops with the message above.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PAGORA_NODE_MODULES}/${needed}")
 endforeach()
 find_program(PAGORA_NODE node)
 if(NOT PAGORA_NODE)
