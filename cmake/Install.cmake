@@ -42,6 +42,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/pagora.1.gz ${CMAKE_CURRENT_
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz ${pagora_packaging}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pagora)
+# The program's resources hold data from npm packages: their licences go beside ours, taken from
+# the packages themselves.
+include(${CMAKE_CURRENT_LIST_DIR}/NodeModules.cmake)
+install(FILES ${PAGORA_NODE_MODULES}/@vscode/web-custom-data/LICENSE.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pagora/licenses RENAME vscode-web-custom-data.txt)
 # The account server's systemd unit, naming the executable where it is installed (the prefix is
 # known only when installing: --prefix, or /usr in the package); the administrator enables it.
 install(CODE "

@@ -2,6 +2,7 @@
 
 #include "gui/common/twips.h"
 #include "gui/editor/pagestyler.h"
+#include "gui/editor/typingaids.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     m_styler = new PageStyler(this);
     // Keep a UTF-16 index of every line so that offsets convert without scanning the page.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32);
+    new TypingAids(this);
 }
 
 void CodeEditor::beginLoad() {

@@ -1,0 +1,158 @@
+#include "typingaids.h"
+
+#include "base/typing/closingtags.h"
+#include "base/typing/completion.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QInputMethodEvent>
+#include <QSettings>
+#include <QTimer>
+
+const char *const TypingAids::completionKey = "typing/completion";
+const char *const TypingAids::closeTagsKey = "typing/closeTags";
+
+namespace {
+
+constexpr int completionListId = 0x7001;
+// Between a name and its description in the list; the name is what gets inserted.
+const QString descriptionSeparator = QStringLiteral("  ");
+// How far the window around the caret reaches, in characters: beyond what completion and
+// closing tags read.
+constexpr long windowReach = qMax(completionLookBack, closingTagReach) + 1024;
+
+bool isOn(const char *key) {
+    return QSettings().value(QLatin1String(key), true).toBool();
+}
+
+bool isNameCharacter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
+}
+
+} // namespace
+
+TypingAids::TypingAids(QsciScintilla *editor) : QObject(editor), m_editor(editor) {
+    connect(editor, &QsciScintillaBase::SCN_CHARADDED, this, &TypingAids::charAdded);
+    connect(editor, &QsciScintilla::userListActivated, this, &TypingAids::completionChosen);
+    editor->installEventFilter(this);
+    // The list keeps our order (prefix matches first, then fuzzy ones).
+    editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, QsciScintillaBase::SC_ORDER_CUSTOM);
+    editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1UL);
+}
+
+bool TypingAids::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_editor && event->type() == QEvent::InputMethod) {
+        // An input method is composing or committing: its keys are its own, so no list stays open.
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        m_composing = !input->preeditString().isEmpty();
+        if (m_editor->isListActive())
+            m_editor->cancelList();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString TypingAids::textBetween(long start, long end) const {
+    QByteArray bytes = m_editor->bytes(int(start), int(end));
+    bytes.chop(1); // the terminating zero that QsciScintilla::bytes() leaves in
+    return QString::fromUtf8(bytes);
+}
+
+TypingAids::Window TypingAids::windowAtCaret() const {
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // POSITIONRELATIVE stops at the start and gives 0 past the end.
+    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, -windowReach);
+    long end = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, windowReach);
+    if (end == 0)
+        end = length;
+    Window window;
+    window.startPosition = start;
+    window.text = textBetween(start, caret);
+    window.caret = window.text.size();
+    window.text += textBetween(caret, end);
+    return window;
+}
+
+void TypingAids::charAdded(int character) {
+    if (m_composing || m_editor->isReadOnly())
+        return;
+    if ((character == '>' || character == '/') && m_editor->isListActive())
+        m_editor->cancelList();
+    if (character == '>' && isOn(closeTagsKey)) {
+        const Window window = windowAtCaret();
+        const QString endTag = closingTagAfterTyping(window.text, window.caret);
+        if (!endTag.isEmpty())
+            insertAtCaret(endTag, false);
+        return;
+    }
+    if (character == '/' && isOn(closeTagsKey)) {
+        const Window window = windowAtCaret();
+        const QString name = innermostOpenElement(window.text, window.caret);
+        if (!name.isEmpty())
+            insertAtCaret(name + u'>', true);
+        return;
+    }
+    if (!isOn(completionKey))
+        return;
+    if (character == '<' || character == ' ' || character == '=' || character == '"' || character == '\'' ||
+        isNameCharacter(character))
+        showCompletion();
+    else if (m_editor->isListActive())
+        m_editor->cancelList();
+}
+
+void TypingAids::showCompletion() {
+    const Window window = windowAtCaret();
+    const CompletionContext context = completionContext(window.text, window.caret);
+    const QList<CompletionCandidate> candidates = completionCandidates(context);
+    if (candidates.isEmpty() || (candidates.size() == 1 && candidates.first().text == context.prefix)) {
+        if (m_editor->isListActive())
+            m_editor->cancelList();
+        return;
+    }
+    QStringList items;
+    items.reserve(candidates.size());
+    for (const CompletionCandidate &c : candidates)
+        items.append(c.description.isEmpty() ? c.text : c.text + descriptionSeparator + c.description);
+    m_editor->showUserList(completionListId, items);
+}
+
+void TypingAids::completionChosen(int id, const QString &item) {
+    if (id != completionListId)
+        return;
+    const QString name = item.section(descriptionSeparator, 0, 0);
+    const Window window = windowAtCaret();
+    const CompletionContext context = completionContext(window.text, window.caret);
+    if (context.kind == CompletionContext::Kind::None)
+        return;
+    // Replace the typed prefix with the chosen name.
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long start = window.startPosition + long(window.text.first(context.replaceStart).toUtf8().size());
+    const long length = long(name.toUtf8().size());
+    m_editor->beginUndoAction();
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, caret);
+    const QByteArray bytes = name.toUtf8();
+    m_editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+    m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, start + length);
+    // An attribute with a value to give gets its quotes, the caret between them.
+    if (context.kind == CompletionContext::Kind::Attribute) {
+        const QStringList values = HtmlVocabulary::builtIn().values(context.element, name);
+        const bool boolean = values.size() == 1 && values.first().compare(name, Qt::CaseInsensitive) == 0;
+        if (!boolean) {
+            insertAtCaret(QStringLiteral("=\"\""), false);
+            m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, start + length + 2);
+        }
+    }
+    m_editor->endUndoAction();
+    // The values, where the attribute has a closed set; once the editor has closed this list.
+    if (context.kind == CompletionContext::Kind::Attribute)
+        QTimer::singleShot(0, this, &TypingAids::showCompletion);
+}
+
+void TypingAids::insertAtCaret(const QString &text, bool caretAfter) {
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const QByteArray bytes = text.toUtf8();
+    m_editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, caret, bytes.constData());
+    if (caretAfter)
+        m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, caret + long(bytes.size()));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QsciScintilla;
+
+// Help while typing in the page editor: a list of element, attribute and value names where one
+// fits (chosen with Enter, Tab or a double click), the end tag after the '>' of a start tag, and
+// the name of the innermost open element after "</". Each is on unless switched off in the
+// settings (typing/completion, typing/closeTags). Nothing happens while an input method composes
+// text: its keys stay its own.
+class TypingAids : public QObject {
+    Q_OBJECT
+public:
+    explicit TypingAids(QsciScintilla *editor);
+
+    static const char *const completionKey;
+    static const char *const closeTagsKey;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The text around the caret, as far as completion and closing tags look, and the caret in it.
+    struct Window {
+        QString text;
+        qsizetype caret = 0;
+        long startPosition = 0; // editor position of text[0]
+    };
+    Window windowAtCaret() const;
+    QString textBetween(long start, long end) const;
+    void charAdded(int character);
+    void showCompletion();
+    void completionChosen(int id, const QString &item);
+    void insertAtCaret(const QString &text, bool caretAfter);
+
+    QsciScintilla *m_editor;
+    bool m_composing = false;
+};
