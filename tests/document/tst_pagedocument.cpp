@@ -16,6 +16,8 @@ private slots:
     void rangesAndLines();
     void offsetsFollowEdits_data();
     void offsetsFollowEdits();
+    void lineEndsSplitAndJoined_data();
+    void lineEndsSplitAndJoined();
     void replaceIsOneUndoStep();
     void undoStepGroupsChanges();
     void editedInOffsets();
@@ -125,11 +127,9 @@ void TestPageDocument::offsetsFollowEdits() {
     m_editor->setWholeText(model);
     const QStringList pieces{QString(), QStringLiteral("q"), cjk, wide, wide + cjk + QStringLiteral("\r\n")};
     QRandomGenerator random(11);
-    // Character boundaries; not between the CR and LF of a line end either, where the editor's own
-    // line index goes wrong.
+    // Character boundaries, between the CR and LF of a line end too.
     auto boundary = [&](int at) {
-        const bool inside = at > 0 && at < model.size() &&
-                            (model[at].isLowSurrogate() || (model[at - 1] == u'\r' && model[at] == u'\n'));
+        const bool inside = at > 0 && at < model.size() && model[at].isLowSurrogate();
         return inside ? at - 1 : at;
     };
     for (int k = 0; k < 300; ++k) {
@@ -161,6 +161,42 @@ void TestPageDocument::offsetsFollowEdits() {
     }
     QCOMPARE(m_document->text(), model);
     QCOMPARE(removed > 0, followed);
+}
+
+void TestPageDocument::lineEndsSplitAndJoined_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("with");
+    const QString page = QStringLiteral("x\r\nab\r\ncd\r\n") + cjk + QStringLiteral("ef");
+    QTest::newRow("removal starting at an LF") << page << 2 << 5 << QString();
+    QTest::newRow("removal ending at a CR") << page << 0 << 2 << QString();
+    QTest::newRow("text put between CR and LF") << page << 2 << 2 << QStringLiteral("q") + wide;
+    QTest::newRow("CR and LF brought together") << QStringLiteral("a\rq\nb\r\nc") << 2 << 3 << QString();
+    QTest::newRow("LF put after a CR") << QStringLiteral("a\rb\r\nc") << 2 << 2 << QStringLiteral("\n");
+    QTest::newRow("CR put before an LF") << QStringLiteral("a\nb\r\nc") << 1 << 1 << QStringLiteral("\r");
+}
+
+void TestPageDocument::lineEndsSplitAndJoined() {
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, with);
+    // Edits that part a CR from its LF, or bring them together, change the number of lines
+    // without touching a line end as a whole; lines and offsets must still convert right.
+    m_editor->setWholeText(text);
+    QCOMPARE(m_document->lineStart(2), lineStarts(text).value(2));
+    m_document->replace(from, to, with);
+    text.replace(from, to - from, with);
+    QCOMPARE(m_document->text(), text);
+    const QList<int> starts = lineStarts(text);
+    for (int line = 0; line < starts.size(); ++line) {
+        QCOMPARE(m_document->lineStart(line), starts[line]);
+        QCOMPARE(m_document->lineOfOffset(starts[line]), line);
+        QCOMPARE(m_document->text(starts[line], int(text.size())), text.mid(starts[line]));
+    }
+    m_editor->selectRange(int(text.size()) - 2, 2);
+    QCOMPARE(m_editor->selectedText(), text.right(2));
 }
 
 void TestPageDocument::replaceIsOneUndoStep() {

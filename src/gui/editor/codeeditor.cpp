@@ -27,8 +27,33 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     // for everything above it to be coloured.
     m_styler = new PageStyler(this);
     // Keep a UTF-16 index of every line so that offsets convert without scanning the page.
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32);
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, lineIndexKinds);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int position, int type, const char *text, int length) {
+        if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+            keepLineIndex(position, type, text, length);
+    });
     new TypingAids(this);
+}
+
+void CodeEditor::keepLineIndex(long position, int type, const char *text, long length) {
+    // The component's own UTF-16 line index goes wrong when an edit parts a CR from its LF or
+    // brings the two together: the number of lines changes although no line end came or went as
+    // a whole. Such edits are rare (a CR LF page is never cut there by typing), so the index is
+    // then simply built again.
+    auto byteAt = [this](long at) { return at < 0 ? '\0' : char(SendScintilla(SCI_GETCHARAT, at)); };
+    const char before = byteAt(position - 1);
+    const bool inserted = type & SC_MOD_INSERTTEXT;
+    // What follows the edited text now: after an insertion it comes after the new text.
+    const char after = byteAt(inserted ? position + length : position);
+    bool parted = false;
+    if (text && length > 0)
+        parted = (before == '\r' && (text[0] == '\n' || after == '\n')) || (text[length - 1] == '\r' && after == '\n');
+    else
+        parted = before == '\r' || after == '\n';
+    if (parted) {
+        SendScintilla(SCI_RELEASELINECHARACTERINDEX, lineIndexKinds);
+        SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, lineIndexKinds);
+    }
 }
 
 void CodeEditor::beginLoad() {

@@ -56,4 +56,7 @@ private:
     PageStyler *m_styler;
 
     void replaceRange(long start, long end, const QString &text);
+    void keepLineIndex(long position, int type, const char *text, long length);
+
+    static constexpr int lineIndexKinds = SC_LINECHARACTERINDEX_UTF16 | SC_LINECHARACTERINDEX_UTF32;
 };
