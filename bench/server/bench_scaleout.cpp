@@ -5,6 +5,7 @@
 // Needs PAGORA_TEST_POSTGRESQL and its _STOP and _START commands (scripts/bench-scaleout.sh sets
 // them) and /usr/sbin/haproxy. Usage: bench_scaleout [--argon2-ops N --argon2-mem KIB] [--window S]
 #include "balancedcluster.h"
+#include "hashfloor.h"
 #include "passwordhasher.h"
 #include "userstore.h"
 
@@ -248,25 +249,13 @@ int main(int argc, char *argv[]) {
 
     // Floor: the hash alone, one verify at a time and on every processor at once.
     const PasswordHasher hasher(ops, memKib * 1024);
-    const Result<QByteArray> hashed = hasher.hash(QStringLiteral("password1"));
-    if (!hashed.ok()) {
-        std::fprintf(stderr, "bench_scaleout: %s\n", qPrintable(hashed.error()));
+    const Result<HashFloor> measured = measureHashFloor(hasher, threads * 8);
+    if (!measured.ok()) {
+        std::fprintf(stderr, "bench_scaleout: %s\n", qPrintable(measured.error()));
         return 1;
     }
-    const QByteArray stored = hashed.value();
-    QElapsedTimer timer;
-    timer.start();
-    const int single = 8;
-    for (int i = 0; i < single; ++i)
-        hasher.verify(stored, QStringLiteral("password1"));
-    const double hashMs = timer.nsecsElapsed() / 1e6 / single;
-    timer.start();
-    QList<QFuture<void>> all;
-    for (int i = 0; i < threads * 8; ++i)
-        all.append(QtConcurrent::run([&] { hasher.verify(stored, QStringLiteral("password1")); }));
-    for (auto &f : all)
-        f.waitForFinished();
-    const double floorPerSecond = threads * 8 / (timer.nsecsElapsed() / 1e9);
+    const double hashMs = measured.value().msPerVerify;
+    const double floorPerSecond = measured.value().verifiesPerSecond;
 
     {
         UserStore cleaner(database, QStringLiteral("cleaner"));

@@ -2,6 +2,7 @@
 // 1, 8 and 64 concurrent keep-alive clients. Argon2id dominates, so the hash alone is timed first
 // as the floor the server cannot beat. Usage: bench_server [--argon2-ops N --argon2-mem KIB]
 #include "base/account/accountwire.h"
+#include "hashfloor.h"
 #include "passwordhasher.h"
 #include "serverprotocol.h"
 
@@ -130,25 +131,13 @@ int main(int argc, char *argv[]) {
 
     // Floor: the hash alone, on one thread and on every thread at once.
     const PasswordHasher hasher(ops, memKib * 1024);
-    const Result<QByteArray> hashed = hasher.hash(QStringLiteral("password1"));
-    if (!hashed.ok()) {
-        std::fprintf(stderr, "bench_server: %s\n", qPrintable(hashed.error()));
+    const Result<HashFloor> measured = measureHashFloor(hasher, threads * 4);
+    if (!measured.ok()) {
+        std::fprintf(stderr, "bench_server: %s\n", qPrintable(measured.error()));
         return 1;
     }
-    const QByteArray stored = hashed.value();
-    QElapsedTimer timer;
-    timer.start();
-    const int single = 8;
-    for (int i = 0; i < single; ++i)
-        hasher.verify(stored, QStringLiteral("password1"));
-    const double hashMs = timer.nsecsElapsed() / 1e6 / single;
-    timer.start();
-    QList<QFuture<void>> all;
-    for (int i = 0; i < threads * 4; ++i)
-        all.append(QtConcurrent::run([&] { hasher.verify(stored, QStringLiteral("password1")); }));
-    for (auto &f : all)
-        f.waitForFinished();
-    const double floorPerSecond = threads * 4 / (timer.nsecsElapsed() / 1e9);
+    const double hashMs = measured.value().msPerVerify;
+    const double floorPerSecond = measured.value().verifiesPerSecond;
     std::printf("hash-only floor: %.1f ms per verify; %.1f verifies/s on %d threads\n", hashMs, floorPerSecond,
                 threads);
 
