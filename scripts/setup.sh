@@ -13,7 +13,7 @@ packages=(
     clang-14 libclang-rt-14-dev clang-format-14
     pkg-config libsodium-dev libpcre2-dev libssl-dev libqt6sql6-sqlite libqt6sql6-psql postgresql haproxy
     desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev lintian
-    qt6-declarative-dev
+    qt6-declarative-dev libgumbo-dev
 )
 # node (with its own npm) runs the build's npm steps; install Debian's only when there is none,
 # since another node may already be there and Debian's npm package would conflict with it.

@@ -1,5 +1,6 @@
 #include "codeeditor.h"
 
+#include "base/typing/editorsettings.h"
 #include "gui/common/twips.h"
 #include "gui/editor/pagestyler.h"
 #include "gui/editor/typingaids.h"
@@ -34,6 +35,23 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     });
     new TypingAids(this);
 }
+
+void CodeEditor::applySettings(const EditorSettings &settings) {
+    setTabWidth(settings.tabWidth);
+    setIndentationsUseTabs(settings.indentWithTabs);
+    QFont font = uiFont(settings.fontSize);
+    setFont(font);
+    if (QsciLexer *pageLexer = lexer()) {
+        pageLexer->setDefaultFont(font);
+        pageLexer->setFont(font);
+    }
+}
+
+void CodeEditor::foldEverything(bool collapse) {
+    SendScintilla(SCI_FOLDALL, collapse ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND);
+}
+
+void CodeEditor::toggleComment() {}
 
 void CodeEditor::keepLineIndex(long position, int type, const char *text, long length) {
     // The component's own UTF-16 line index goes wrong when an edit parts a CR from its LF or

@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 class PageStyler;
+struct EditorSettings;
 
 // The page's source editor (codebox). Its text API counts in the units of the text it returns
 // (UTF-16 code units of a QString) and keeps every line break (CR, CR LF, LF) as it is.
@@ -40,6 +41,15 @@ public:
     // Styles before this position are current; the page is coloured in the background, and only
     // by it, so nothing else may ask the lexer to colour.
     long colouredEnd() const;
+
+    // Takes on the user's editor settings (tab width, indentation, font size and which helps
+    // while typing are on).
+    void applySettings(const EditorSettings &settings);
+    // 全部折叠 / 全部展开: every fold point of the page collapsed or expanded.
+    void foldEverything(bool collapse);
+    // Comments out the selected lines (or the caret's), or takes their comment off, in the
+    // language at the caret: markup, style sheet or script.
+    void toggleComment();
 
     long positionOfOffset(int offset) const;
     int offsetOfPosition(long position) const;
