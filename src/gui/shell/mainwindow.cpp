@@ -264,6 +264,13 @@ void MainWindow::buildToolsMenu() {
     a.checkPage = add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7));
     a.sidePreview = add("mSidePreview", QStringLiteral("分栏预览(&P)"), QKeySequence(Qt::Key_F12));
     a.sidePreview->setCheckable(true);
+    a.expandAbbreviation =
+        add("mExpandAbbreviation", QStringLiteral("展开缩写(&X)"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    a.format = add("mFormat", QStringLiteral("格式化(&O)"), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F));
+    a.toggleComment = add("mToggleComment", QStringLiteral("切换注释(&M)"), QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    a.foldAll = add("mFoldAll", QStringLiteral("全部折叠(&C)"), QKeySequence());
+    a.unfoldAll = add("mUnfoldAll", QStringLiteral("全部展开(&U)"), QKeySequence());
+    a.editorSettings = add("mEditorSettings", QStringLiteral("编辑器设置(&E)..."), QKeySequence());
     tools->addSeparator()->setObjectName(QStringLiteral("mToolsSeparator"));
     a.serverAddress = add("mServerAddress", QStringLiteral("账户服务器(&A)..."), QKeySequence());
 }

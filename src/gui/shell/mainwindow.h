@@ -35,6 +35,12 @@ public:
         QAction *goToLine = nullptr;
         QAction *checkPage = nullptr;
         QAction *sidePreview = nullptr; // checkable
+        QAction *expandAbbreviation = nullptr;
+        QAction *format = nullptr;
+        QAction *toggleComment = nullptr;
+        QAction *foldAll = nullptr;
+        QAction *unfoldAll = nullptr;
+        QAction *editorSettings = nullptr;
         QAction *serverAddress = nullptr;
         QAction *userManagement = nullptr;
         QAction *sponsor = nullptr;

@@ -18,6 +18,7 @@
 #include "gui/recovery/recoverycontroller.h"
 #include "gui/recovery/statementjournal.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/typing/editortools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,7 @@ Program::Program() {
     m_previewController =
         new PreviewController(m_editor, m_window->preview(), m_editor->parentWidget(), *m_state, parent);
     new TagMatcher(m_document); // owned by the document
+    m_editorTools = new EditorTools(m_document, parent);
     connectCommands();
     m_window->setEditorArea([preview = m_previewController] { return preview->editorArea(); });
 
@@ -75,6 +77,8 @@ void Program::connectCommands() {
     connect(a.checkPage, &QAction::triggered, m_checkController, &CheckController::showCheck);
     a.sidePreview->setChecked(m_previewController->isSideBySide());
     connect(a.sidePreview, &QAction::toggled, m_previewController, &PreviewController::setSideBySide);
+    m_editorTools->connectActions(
+        {a.expandAbbreviation, a.format, a.toggleComment, a.foldAll, a.unfoldAll, a.editorSettings});
     connect(a.serverAddress, &QAction::triggered, m_accountController, &AccountController::showServerAddress);
     connect(a.userManagement, &QAction::triggered, m_accountController, &AccountController::userManagement);
     connect(a.sponsor, &QAction::triggered, m_supportController, &SupportController::showSponsor);

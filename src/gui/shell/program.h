@@ -13,6 +13,7 @@ class AccountController;
 class AppState;
 class CheckController;
 class CodeEditor;
+class EditorTools;
 class PageDocument;
 class FindController;
 class LibraryController;
@@ -54,6 +55,7 @@ public:
     CheckController *checkController() const { return m_checkController; }
     RecoveryController *recoveryController() const { return m_recoveryController; }
     PreviewController *previewController() const { return m_previewController; }
+    EditorTools *editorTools() const { return m_editorTools; }
 
     // The Load step: start values of the application state and the start text.
     void load();
@@ -94,6 +96,7 @@ private:
     CheckController *m_checkController = nullptr;
     RecoveryController *m_recoveryController = nullptr;
     PreviewController *m_previewController = nullptr;
+    EditorTools *m_editorTools = nullptr;
 
     std::function<void()> m_endProgram;
 };
