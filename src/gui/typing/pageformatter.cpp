@@ -44,7 +44,10 @@ QString jsonLiteral(const QJsonValue &value) {
 
 PageFormatter::PageFormatter(QObject *parent, QWebEngineProfile *profile) : QObject(parent), m_profile(profile) {}
 
-PageFormatter::~PageFormatter() = default;
+PageFormatter::~PageFormatter() {
+    // The page before its profile, which would otherwise go first (it was made first).
+    delete m_page;
+}
 
 qint64 PageFormatter::rendererProcessId() const {
     return m_page ? m_page->renderProcessPid() : 0;
