@@ -2,6 +2,7 @@
 #include "gui/document/pagedocument.h"
 #include "gui/editor/codeeditor.h"
 #include "gui/typing/editortools.h"
+#include "gui/typing/pageformatter.h"
 #include "support/mainwindowfixture.h"
 #include "support/testmain.h"
 
@@ -97,6 +98,16 @@ private slots:
         QVERIFY(format().ok());
         QCOMPARE(document().text(),
                  QStringLiteral("<body>\r\n<div>\r\n\t<p>一</p>\r\n\t<p>二</p>\r\n</div>\r\n<div><p>三</p></div>"));
+    }
+
+    // A formatter that has been used goes without complaint: its page goes before its profile.
+    void goesCleanly() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Release of profile")));
+        auto formatter = std::make_unique<PageFormatter>();
+        QSignalSpy ready(formatter.get(), &PageFormatter::ready);
+        formatter->format(QStringLiteral("<p>x</p>"), PageFormatter::Options(), this, [](const Result<QString> &) {});
+        QVERIFY(ready.wait(60000));
+        formatter.reset();
     }
 
     // A page changed while it was being formatted is left as the user made it.
