@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 // The typing commands of 工具 in the running program: the settings window, abbreviations in the
@@ -99,6 +100,27 @@ private slots:
         QCOMPARE(names.indexOf(QStringLiteral("mToolsSeparator")) + 1, names.indexOf(QStringLiteral("mServerAddress")));
         auto *settings = m_fixture.window()->findChild<QAction *>(QStringLiteral("mEditorSettings"));
         QCOMPARE(settings->text(), QStringLiteral("编辑器设置(&E)..."));
+    }
+
+    void shortcutsFromTheEditor_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("展开缩写") << "mExpandAbbreviation" << int(Qt::Key_E) << int(Qt::ControlModifier);
+        QTest::newRow("格式化") << "mFormat" << int(Qt::Key_F) << int(Qt::ShiftModifier | Qt::AltModifier);
+        QTest::newRow("切换注释") << "mToggleComment" << int(Qt::Key_Slash) << int(Qt::ControlModifier);
+    }
+
+    // The keys reach the commands while the editor has the focus (its own key map does not
+    // take them).
+    void shortcutsFromTheEditor() {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QSignalSpy triggered(m_fixture.window()->findChild<QAction *>(action), &QAction::triggered);
+        setText(QStringLiteral("<p>文字</p>"));
+        QTest::keyClick(&editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(triggered.size(), 1);
     }
 
     void settingsWindow_data() {

@@ -9,6 +9,7 @@
 #include "gui/typing/pageformatter.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QToolTip>
 
 namespace {
@@ -35,6 +36,7 @@ EditorTools::EditorTools(PageDocument *document, QWidget *parent)
     : QObject(parent), m_document(document), m_abbreviations(new AbbreviationSession(document)),
       m_formatter(new PageFormatter(this)) {
     connect(document, &PageDocument::textChanged, this, [this] { ++m_changes; });
+    document->editor()->installEventFilter(this);
     applySettings(EditorSettings::load());
 }
 
@@ -47,6 +49,21 @@ void EditorTools::connectActions(const Actions &actions) {
     connect(actions.unfoldAll, &QAction::triggered, this, &EditorTools::unfoldAll);
     connect(actions.settings, &QAction::triggered, this, &EditorTools::showSettings);
     updateActions();
+}
+
+bool EditorTools::eventFilter(QObject *watched, QEvent *event) {
+    // The editor's own key map claims some of the commands' keys (Ctrl+/ moves by word parts):
+    // the commands come first.
+    if (event->type() == QEvent::ShortcutOverride && watched == m_document->editor()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *action : {m_actions.expandAbbreviation, m_actions.format, m_actions.toggleComment})
+            if (action && action->isEnabled() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void EditorTools::applySettings(const EditorSettings &settings) {

@@ -49,6 +49,9 @@ public:
     AbbreviationSession *abbreviations() const { return m_abbreviations; }
     PageFormatter *formatter() const { return m_formatter; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // A word for the user about a command that did nothing (shown beside the caret, not in a box).
     void message(const QString &text);
