@@ -143,6 +143,8 @@ void EditorTools::format() {
     const QString text = m_document->text(from, to);
     options.lineBreak = dominantLineBreak(text, m_document->editor()->eolMode());
     options.endWithLineBreak = endsWithLineBreak(text);
+    if (!m_formatter->isReady())
+        tell(QStringLiteral("正在启动格式化引擎，第一次需要几秒钟……"));
     const quint64 changesAtStart = m_changes;
     m_formatter->format(text, options, this, [=](const Result<QString> &result) {
         if (!result.ok()) {
