@@ -236,6 +236,12 @@ private slots:
                                        << "ul\t|li";
         QTest::newRow("empty line") << "<p>\r\n|"
                                     << "<p>\r\n\t|";
+        QTest::newRow("in a comment") << "<!-- ul|"
+                                      << "<!-- ul\t|";
+        QTest::newRow("in a script") << "<script>\r\nvar x = b|"
+                                     << "<script>\r\nvar x = b\t|";
+        QTest::newRow("in a style sheet") << "<style>\r\nbody|"
+                                          << "<style>\r\nbody\t|";
     }
 
     // Where the text before the caret is no abbreviation, Tab indents as it always does.

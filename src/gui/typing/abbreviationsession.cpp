@@ -95,6 +95,21 @@ bool AbbreviationSession::looksLikeAbbreviation(QStringView abbreviation) {
     return HtmlVocabulary::builtIn().elements().contains(name.toString().toLower());
 }
 
+bool AbbreviationSession::isInMarkup(QStringView before) {
+    auto last = [before](QLatin1String text) { return before.lastIndexOf(text, -1, Qt::CaseInsensitive); };
+    if (before.lastIndexOf(u'<') > before.lastIndexOf(u'>'))
+        return false; // inside a tag
+    const std::pair<QLatin1String, QLatin1String> blocks[] = {
+        {QLatin1String("<!--"), QLatin1String("-->")},
+        {QLatin1String("<script"), QLatin1String("</script")},
+        {QLatin1String("<style"), QLatin1String("</style")},
+    };
+    for (const auto &[open, close] : blocks)
+        if (last(open) > last(close))
+            return false;
+    return true;
+}
+
 bool AbbreviationSession::abbreviationAtCaret(QString *abbreviation, int *start, QString *lineIndent) const {
     if (m_document->selectionLength() != 0)
         return false;
@@ -209,11 +224,10 @@ bool AbbreviationSession::tabPressed(bool backwards) {
     const QString after = m_document->text(caret, qMin(caret + 1, m_document->length()));
     if (!after.isEmpty() && !after[0].isSpace() && after[0] != u'<')
         return false;
-    const int lineStart = m_document->lineStart(m_document->lineOfOffset(caret));
-    const QString before = m_document->text(lineStart, start);
-    if (before.lastIndexOf(u'<') > before.lastIndexOf(u'>'))
-        return false;
-    if (m_document->styledEnd() > start && m_document->styleAt(start) != 0)
+    // A window before it is enough to tell: a script longer than that is rare, and a Tab there
+    // at worst expands what Ctrl+Z takes back.
+    constexpr int lookBack = 64 * 1024;
+    if (!isInMarkup(m_document->text(qMax(0, start - lookBack), start)))
         return false;
     const Result<AbbreviationExpansion> expansion = m_expander.expand(abbreviation, m_indentUnit);
     if (!expansion.ok() || expansion.value().text == abbreviation)

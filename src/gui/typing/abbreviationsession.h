@@ -35,6 +35,9 @@ public:
     // Whether Tab should expand this text rather than indent: it looks like an abbreviation
     // (an element name, or any of emmet's operators), not like a plain word of text.
     static bool looksLikeAbbreviation(QStringView abbreviation);
+    // Whether a place after `before` is in the page's markup: not inside a tag, a comment, a
+    // script or a style sheet.
+    static bool isInMarkup(QStringView before);
 
     // The places of the last expansion still to visit, in UTF-16 offsets (empty when none).
     struct Field {
