@@ -262,11 +262,20 @@ private slots:
         QTest::keyClicks(&editor(), QStringLiteral("x.html"));
         press(QStringLiteral("tab"));
         QCOMPARE(markedText(), QStringLiteral("<p>\r\n\t<a href=\"x.html\">|</a>\r\n</p>"));
+        QTest::keyClick(&editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(document().selectedText(), QStringLiteral("x.html"));
+        press(QStringLiteral("tab"));
         editor().insert(QStringLiteral("链接")); // as an input method commits it
         document().select(document().caretOffset() + 2, 0);
         press(QStringLiteral("tab"));
         QCOMPARE(markedText(), QStringLiteral("<p>\r\n\t<a href=\"x.html\">链接</a>|\r\n</p>"));
         QVERIFY(!m_fixture.program()->editorTools()->abbreviations()->isActive());
+
+        // Moving out of the places ends the walk too.
+        setText(QStringLiteral("<p>a|</p>"));
+        press(QStringLiteral("tab"));
+        document().select(0, 0);
+        QTRY_VERIFY(!m_fixture.program()->editorTools()->abbreviations()->isActive());
 
         setText(QStringLiteral("a"));
         press(QStringLiteral("tab"));

@@ -113,18 +113,21 @@ bool AbbreviationSession::isInMarkup(QStringView before) {
 bool AbbreviationSession::abbreviationAtCaret(QString *abbreviation, int *start, QString *lineIndent) const {
     if (m_document->selectionLength() != 0)
         return false;
+    // No abbreviation is longer than this; a page of one long line is not read whole at each Tab.
+    constexpr int longest = 4096;
     const int caret = m_document->caretOffset();
     const int lineStart = m_document->lineStart(m_document->lineOfOffset(caret));
-    const QString line = m_document->text(lineStart, caret);
+    const int readFrom = qMax(lineStart, caret - longest);
+    const QString line = m_document->text(readFrom, caret);
     const qsizetype from = abbreviationStart(line, line.size());
     if (from >= line.size())
         return false;
     *abbreviation = line.sliced(from);
-    *start = lineStart + int(from);
+    *start = readFrom + int(from);
     qsizetype indent = 0;
     while (indent < line.size() && (line[indent] == u' ' || line[indent] == u'\t'))
         ++indent;
-    *lineIndent = line.first(qMin(indent, from));
+    *lineIndent = readFrom == lineStart ? line.first(qMin(indent, from)) : QString();
     return true;
 }
 
@@ -183,16 +186,19 @@ bool AbbreviationSession::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress || watched != m_document->editor())
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (m_document->editor()->isListActive())
+    const int pressed = key->key();
+    // Every other key goes by untouched; an open list takes these three itself.
+    if ((pressed != Qt::Key_Tab && pressed != Qt::Key_Backtab && pressed != Qt::Key_Escape) ||
+        m_document->editor()->isListActive())
         return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (key->key() == Qt::Key_Escape) {
+    if (pressed == Qt::Key_Escape) {
         finish();
         return false;
     }
-    if (key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier)
+    if (pressed == Qt::Key_Tab && modifiers == Qt::NoModifier)
         return tabPressed(false);
-    if (key->key() == Qt::Key_Backtab && isActive())
+    if (pressed == Qt::Key_Backtab && isActive())
         return tabPressed(true);
     return false;
 }
