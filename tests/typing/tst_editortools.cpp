@@ -284,6 +284,21 @@ private slots:
         QCOMPARE(markedText(), QStringLiteral("<a href=\"\t|\"></a>"));
     }
 
+    // The program starts with the stored settings.
+    void storedSettingsAtStart() {
+        EditorSettings stored;
+        stored.comments = false;
+        stored.tabWidth = 3;
+        stored.indentWithTabs = false;
+        stored.save();
+        m_fixture.tearDown();
+        m_fixture.setUp();
+        QCOMPARE(editor().tabWidth(), 3);
+        QVERIFY(!editor().indentationsUseTabs());
+        QVERIFY(!m_fixture.window()->findChild<QAction *>(QStringLiteral("mToggleComment"))->isEnabled());
+        QVERIFY(m_fixture.program()->editorTools()->settings() == stored);
+    }
+
     void abbreviationStart_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("abbreviation");
