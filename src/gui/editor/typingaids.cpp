@@ -6,11 +6,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QInputMethodEvent>
-#include <QSettings>
 #include <QTimer>
-
-const char *const TypingAids::completionKey = "typing/completion";
-const char *const TypingAids::closeTagsKey = "typing/closeTags";
 
 namespace {
 
@@ -20,10 +16,6 @@ const QString descriptionSeparator = QStringLiteral("  ");
 // How far the window around the caret reaches, in characters: beyond what completion and
 // closing tags read.
 constexpr long windowReach = qMax(completionLookBack, closingTagReach) + 1024;
-
-bool isOn(const char *key) {
-    return QSettings().value(QLatin1String(key), true).toBool();
-}
 
 bool isNameCharacter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
@@ -38,6 +30,13 @@ TypingAids::TypingAids(QsciScintilla *editor) : QObject(editor), m_editor(editor
     // The list keeps our order (prefix matches first, then fuzzy ones).
     editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, QsciScintillaBase::SC_ORDER_CUSTOM);
     editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1UL);
+}
+
+void TypingAids::setSettings(const EditorSettings &settings) {
+    m_completion = settings.completion;
+    m_closeTags = settings.closeTags;
+    if (!m_completion && m_editor->isListActive())
+        m_editor->cancelList();
 }
 
 bool TypingAids::eventFilter(QObject *watched, QEvent *event) {
@@ -74,25 +73,25 @@ TypingAids::Window TypingAids::windowAtCaret() const {
 }
 
 void TypingAids::charAdded(int character) {
-    if (m_composing || m_editor->isReadOnly())
+    if (m_composing || m_editor->isReadOnly() || m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS) > 1)
         return;
     if ((character == '>' || character == '/') && m_editor->isListActive())
         m_editor->cancelList();
-    if (character == '>' && isOn(closeTagsKey)) {
+    if (character == '>' && m_closeTags) {
         const Window window = windowAtCaret();
         const QString endTag = closingTagAfterTyping(window.text, window.caret);
         if (!endTag.isEmpty())
             insertAtCaret(endTag, false);
         return;
     }
-    if (character == '/' && isOn(closeTagsKey)) {
+    if (character == '/' && m_closeTags) {
         const Window window = windowAtCaret();
         const QString name = innermostOpenElement(window.text, window.caret);
         if (!name.isEmpty())
             insertAtCaret(name + u'>', true);
         return;
     }
-    if (!isOn(completionKey))
+    if (!m_completion)
         return;
     if (character == '<' || character == ' ' || character == '=' || character == '"' || character == '\'' ||
         isNameCharacter(character))
