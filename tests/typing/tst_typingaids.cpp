@@ -210,7 +210,7 @@ private slots:
         };
         // Carets after "<li>" on the first and the third line.
         editor.selectRange(4, 0);
-        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::ControlModifier, pointAt(30));
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::ControlModifier, pointAt(28));
         QCOMPARE(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS), 2L);
         QTest::keyClicks(&editor, QStringLiteral("ab"));
         QTest::keyClick(&editor, Qt::Key_Backspace);
@@ -221,8 +221,8 @@ private slots:
         // A rectangle one column wide over the start of the three lines.
         editor.setWholeText(list);
         QTest::mousePress(editor.viewport(), Qt::LeftButton, Qt::AltModifier, pointAt(0));
-        QTest::mouseMove(editor.viewport(), pointAt(27));
-        QTest::mouseRelease(editor.viewport(), Qt::LeftButton, Qt::AltModifier, pointAt(27));
+        QTest::mouseMove(editor.viewport(), pointAt(25));
+        QTest::mouseRelease(editor.viewport(), Qt::LeftButton, Qt::AltModifier, pointAt(25));
         QTest::keyClicks(&editor, QStringLiteral(" "));
         QCOMPARE(editor.wholeText(), QStringLiteral(" li>一</li>\r\n li>二</li>\r\n li>三</li>\r\n"));
 
@@ -231,7 +231,7 @@ private slots:
         editor.selectRange(3, 1);
         QTest::keyClick(&editor, Qt::Key_D, Qt::ControlModifier);
         QTest::keyClick(&editor, Qt::Key_D, Qt::ControlModifier);
-        QTest::keyClicks(&editor, QStringLiteral("新"));
+        sendInputMethod({}, QStringLiteral("新")); // as an input method commits it
         QCOMPARE(editor.wholeText(), QStringLiteral("<b>新</b> <i>新</i> 新 旧"));
     }
 

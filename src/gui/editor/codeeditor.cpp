@@ -20,8 +20,7 @@
 namespace {
 
 constexpr int foldMargin = 2;
-// Ctrl+D as the component's key map spells it.
-constexpr unsigned long ctrlD = 'D' + (QsciScintillaBase::SCMOD_CTRL << 16);
+constexpr QKeyCombination ctrlD = Qt::CTRL | Qt::Key_D;
 
 bool isScriptStyle(int style) {
     return (style >= QsciLexerHTML::JavaScriptStart && style <= QsciLexerHTML::JavaScriptRegex) ||
@@ -55,7 +54,7 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     // Several carets: Ctrl+click adds one, Alt+drag selects a rectangle, and Ctrl+D (which the
     // component gives to duplicating the line) adds the next occurrence of the selection.
     SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_ALT);
-    if (QsciCommand *duplicate = standardCommands()->boundTo((Qt::CTRL | Qt::Key_D).toCombined()))
+    if (QsciCommand *duplicate = standardCommands()->boundTo(ctrlD.toCombined()))
         duplicate->setKey(0);
     // Colours the page in the background, so that a jump deep into a large page does not wait
     // for everything above it to be coloured.
@@ -99,10 +98,6 @@ void CodeEditor::applySettings(const EditorSettings &settings) {
     SendScintilla(SCI_SETMULTIPLESELECTION, several);
     SendScintilla(SCI_SETADDITIONALSELECTIONTYPING, several);
     SendScintilla(SCI_SETMULTIPASTE, several ? SC_MULTIPASTE_EACH : SC_MULTIPASTE_ONCE);
-    if (several)
-        SendScintilla(SCI_ASSIGNCMDKEY, ctrlD, SCI_MULTIPLESELECTADDNEXT);
-    else
-        SendScintilla(SCI_CLEARCMDKEY, ctrlD);
 
     m_aids->setSettings(settings);
     // A change of the lexer's settings makes the component mark the page uncoloured; only the
@@ -223,7 +218,23 @@ void CodeEditor::keyPressEvent(QKeyEvent *event) {
         endUndoAction();
         return;
     }
+    if (event->keyCombination() == ctrlD) {
+        if (m_settings.multipleCarets)
+            addNextOccurrence();
+        event->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(event);
+}
+
+void CodeEditor::addNextOccurrence() {
+    // The component looks in its target, which edits here leave small, with the search flags
+    // of the last search: the whole page, matching case.
+    const long flags = SendScintilla(SCI_GETSEARCHFLAGS);
+    SendScintilla(SCI_TARGETWHOLEDOCUMENT);
+    SendScintilla(SCI_SETSEARCHFLAGS, SCFIND_MATCHCASE);
+    SendScintilla(SCI_MULTIPLESELECTADDNEXT);
+    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
 }
 
 void CodeEditor::indentNewLines() {
@@ -395,7 +406,60 @@ void CodeEditor::mousePressEvent(QMouseEvent *event) {
         event->accept();
         return;
     }
-    QsciScintilla::mousePressEvent(event);
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (event->button() == Qt::LeftButton && modifiers == Qt::ControlModifier && m_settings.multipleCarets) {
+        // Ctrl+click adds a caret (Ctrl+drag a selection). The component takes Ctrl for a
+        // rectangle on this platform, so this is done here.
+        setFocus();
+        const long position = positionAt(event->position().toPoint());
+        SendScintilla(SCI_ADDSELECTION, static_cast<unsigned long>(position), position);
+        m_addingCaret = true;
+        event->accept();
+        return;
+    }
+    QMouseEvent rectangular = withRectangleModifier(event);
+    QsciScintilla::mousePressEvent(&rectangular);
+}
+
+void CodeEditor::mouseMoveEvent(QMouseEvent *event) {
+    if (m_addingCaret) {
+        if (event->buttons() & Qt::LeftButton) {
+            const long main = SendScintilla(SCI_GETMAINSELECTION);
+            SendScintilla(SCI_SETSELECTIONNCARET, static_cast<unsigned long>(main),
+                          positionAt(event->position().toPoint()));
+        }
+        event->accept();
+        return;
+    }
+    QMouseEvent rectangular = withRectangleModifier(event);
+    QsciScintilla::mouseMoveEvent(&rectangular);
+}
+
+void CodeEditor::mouseReleaseEvent(QMouseEvent *event) {
+    if (m_addingCaret) {
+        if (event->button() == Qt::LeftButton)
+            m_addingCaret = false;
+        event->accept();
+        return;
+    }
+    QMouseEvent rectangular = withRectangleModifier(event);
+    QsciScintilla::mouseReleaseEvent(&rectangular);
+}
+
+long CodeEditor::positionAt(const QPoint &point) const {
+    auto *self = const_cast<CodeEditor *>(this);
+    return self->SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(point.x()), long(point.y()));
+}
+
+// Alt+drag makes a rectangular selection. The component reads a rectangle from Ctrl on this
+// platform, so Alt is handed on as Ctrl.
+QMouseEvent CodeEditor::withRectangleModifier(const QMouseEvent *event) {
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers & Qt::AltModifier)
+        modifiers = (modifiers & ~Qt::AltModifier) | Qt::ControlModifier;
+    return QMouseEvent(event->type(), event->position(), event->scenePosition(), event->globalPosition(),
+                       event->button(), event->buttons(), modifiers, event->pointingDevice());
 }
 
 void CodeEditor::contextMenuEvent(QContextMenuEvent *event) {

@@ -3,6 +3,7 @@
 #include "base/typing/editorsettings.h"
 #include "base/typing/linecomments.h"
 
+#include <QMouseEvent>
 #include <Qsci/qsciscintilla.h>
 
 class PageStyler;
@@ -68,6 +69,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -75,10 +78,16 @@ private:
     TypingAids *m_aids;
     EditorSettings m_settings;
     int m_foldMarginWidth = 0;
+    bool m_addingCaret = false; // a Ctrl+click is under way
 
     QString textRange(long start, long end) const;
+    long positionAt(const QPoint &point) const;
+    static QMouseEvent withRectangleModifier(const QMouseEvent *event);
     // The language at a position, for its comments; colours up to there first.
     CommentLanguage languageAt(long position);
+    // Ctrl+D: the next occurrence of the main selection selected too (the word at the caret
+    // first, when nothing is selected).
+    void addNextOccurrence();
     // After Enter: each new line indented as the line it was broken from says.
     void indentNewLines();
     // 全部折叠: every fold point closed, nested ones too, so that opening one shows its
