@@ -13,9 +13,12 @@ namespace {
 constexpr int completionListId = 0x7001;
 // Between a name and its description in the list; the name is what gets inserted.
 const QString descriptionSeparator = QStringLiteral("  ");
-// How far the window around the caret reaches, in characters: beyond what completion and
-// closing tags read.
-constexpr long windowReach = qMax(completionLookBack, closingTagReach) + 1024;
+// How far the windows around the caret reach, in characters: beyond what completion and closing
+// tags read.
+constexpr long completionReach = completionLookBack + 1024;
+constexpr long closingReach = closingTagReach + 1024;
+// How far back a key typed in text looks for the end of a tag, in bytes.
+constexpr long textLookBack = 1024;
 
 bool isNameCharacter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
@@ -56,12 +59,12 @@ QString TypingAids::textBetween(long start, long end) const {
     return QString::fromUtf8(bytes);
 }
 
-TypingAids::Window TypingAids::windowAtCaret() const {
+TypingAids::Window TypingAids::windowAtCaret(long before, long after) const {
     const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     // POSITIONRELATIVE stops at the start and gives 0 past the end.
-    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, -windowReach);
-    long end = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, windowReach);
+    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, -before);
+    long end = after == 0 ? caret : m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, after);
     if (end == 0)
         end = length;
     Window window;
@@ -78,14 +81,14 @@ void TypingAids::charAdded(int character) {
     if ((character == '>' || character == '/') && m_editor->isListActive())
         m_editor->cancelList();
     if (character == '>' && m_closeTags) {
-        const Window window = windowAtCaret();
+        const Window window = windowAtCaret(closingReach, closingReach);
         const QString endTag = closingTagAfterTyping(window.text, window.caret);
         if (!endTag.isEmpty())
             insertAtCaret(endTag, false);
         return;
     }
     if (character == '/' && m_closeTags) {
-        const Window window = windowAtCaret();
+        const Window window = windowAtCaret(closingReach, closingReach);
         const QString name = innermostOpenElement(window.text, window.caret);
         if (!name.isEmpty())
             insertAtCaret(name + u'>', true);
@@ -93,15 +96,36 @@ void TypingAids::charAdded(int character) {
     }
     if (!m_completion)
         return;
-    if (character == '<' || character == ' ' || character == '=' || character == '"' || character == '\'' ||
-        isNameCharacter(character))
+    if (character == '<' || ((character == ' ' || character == '=' || character == '"' || character == '\'' ||
+                              isNameCharacter(character)) &&
+                             !typedInText()))
         showCompletion();
     else if (m_editor->isListActive())
         m_editor->cancelList();
 }
 
+bool TypingAids::typedInText() const {
+    // Most keys are typed in text, between tags: there the nearest '>' before the caret ends a
+    // tag, with no quote or '<' after it (a '>' in a quoted value has its closing quote after it).
+    // This look needs no scan of the page around.
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    for (long at = caret - 1, stop = qMax(0L, caret - textLookBack); at >= stop; --at) {
+        switch (char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at)))) {
+        case '>':
+            return true;
+        case '<':
+        case '"':
+        case '\'':
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void TypingAids::showCompletion() {
-    const Window window = windowAtCaret();
+    const Window window = windowAtCaret(completionReach, 0);
     const CompletionContext context = completionContext(window.text, window.caret);
     const QList<CompletionCandidate> candidates = completionCandidates(context);
     if (candidates.isEmpty() || (candidates.size() == 1 && candidates.first().text == context.prefix)) {
@@ -120,7 +144,7 @@ void TypingAids::completionChosen(int id, const QString &item) {
     if (id != completionListId)
         return;
     const QString name = item.section(descriptionSeparator, 0, 0);
-    const Window window = windowAtCaret();
+    const Window window = windowAtCaret(completionReach, 0);
     const CompletionContext context = completionContext(window.text, window.caret);
     if (context.kind == CompletionContext::Kind::None)
         return;

@@ -30,7 +30,10 @@ private:
         qsizetype caret = 0;
         long startPosition = 0; // editor position of text[0]
     };
-    Window windowAtCaret() const;
+    // `before` and `after` characters around the caret.
+    Window windowAtCaret(long before, long after) const;
+    // Whether the key just typed is in text, outside any tag, by a short look back.
+    bool typedInText() const;
     QString textBetween(long start, long end) const;
     void charAdded(int character);
     void showCompletion();
