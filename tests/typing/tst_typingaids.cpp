@@ -51,6 +51,12 @@ private slots:
         QTest::newRow("void element") << ""
                                       << "<br>"
                                       << "<br>" << 4;
+        QTest::newRow("'>' in a quoted value") << ""
+                                               << "<a title=\"a>b\">"
+                                               << "<a title=\"a>b\"></a>" << 15;
+        QTest::newRow("'>' in text") << "<p>"
+                                     << "a > b"
+                                     << "<p>a > b" << 8;
         // "</" typed before the end tag put in after '>' adds no second one.
         QTest::newRow("end tag already there") << ""
                                                << "<div></"

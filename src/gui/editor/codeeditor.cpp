@@ -51,9 +51,9 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     setMarginLineNumbers(0, true);
     setWrapMode(QsciScintilla::WrapNone);
     setCaretLineBackgroundColor(QColor(0xe8, 0xf0, 0xfc));
-    // Several carets: Ctrl+click adds one, Alt+drag selects a rectangle, and Ctrl+D (which the
-    // component gives to duplicating the line) adds the next occurrence of the selection.
-    SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_ALT);
+    // Several carets: Ctrl+click adds one, Alt+drag selects a rectangle (see the mouse events),
+    // and Ctrl+D, which the component gives to duplicating the line, adds the next occurrence
+    // of the selection.
     if (QsciCommand *duplicate = standardCommands()->boundTo(ctrlD.toCombined()))
         duplicate->setKey(0);
     // Colours the page in the background, so that a jump deep into a large page does not wait

@@ -80,14 +80,14 @@ void TypingAids::charAdded(int character) {
         return;
     if ((character == '>' || character == '/') && m_editor->isListActive())
         m_editor->cancelList();
-    if (character == '>' && m_closeTags) {
+    if (character == '>' && m_closeTags && mayEndStartTag()) {
         const Window window = windowAtCaret(closingReach, closingReach);
         const QString endTag = closingTagAfterTyping(window.text, window.caret);
         if (!endTag.isEmpty())
             insertAtCaret(endTag, false);
         return;
     }
-    if (character == '/' && m_closeTags) {
+    if (character == '/' && m_closeTags && charBeforeCaret(2) == '<') {
         const Window window = windowAtCaret(closingReach, closingReach);
         const QString name = innermostOpenElement(window.text, window.caret);
         if (!name.isEmpty())
@@ -102,6 +102,32 @@ void TypingAids::charAdded(int character) {
         showCompletion();
     else if (m_editor->isListActive())
         m_editor->cancelList();
+}
+
+char TypingAids::charBeforeCaret(long distance) const {
+    const long at = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) - distance;
+    return at < 0 ? '\0'
+                  : char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at)));
+}
+
+bool TypingAids::mayEndStartTag() const {
+    // Looks back from the '>' just typed for the '<' that starts its tag: not an end tag, a
+    // comment or a declaration, and not a '>' typed in text.
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    bool quoted = false;
+    for (long at = caret - 2, stop = qMax(0L, caret - textLookBack); at >= stop; --at) {
+        const char c = char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at)));
+        if (c == '"' || c == '\'')
+            quoted = true;
+        else if (c == '>' && !quoted)
+            return false;
+        else if (c == '<') {
+            const char next =
+                char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at + 1)));
+            return next != '/' && next != '!' && next != '?';
+        }
+    }
+    return true; // a long tag: the scan decides
 }
 
 bool TypingAids::typedInText() const {

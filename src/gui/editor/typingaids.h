@@ -34,6 +34,10 @@ private:
     Window windowAtCaret(long before, long after) const;
     // Whether the key just typed is in text, outside any tag, by a short look back.
     bool typedInText() const;
+    // Whether the '>' just typed may end a start tag, by a short look back.
+    bool mayEndStartTag() const;
+    // The byte this far before the caret ('\0' before the page's start).
+    char charBeforeCaret(long distance) const;
     QString textBetween(long start, long end) const;
     void charAdded(int character);
     void showCompletion();
