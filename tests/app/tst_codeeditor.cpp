@@ -17,6 +17,11 @@ private slots:
     void foundByFuzzing_data();
     void foundByFuzzing();
     void viewRepaintedOnceColoured();
+    void togglesComments_data();
+    void togglesComments();
+    void foldsElementsCommentsAndBlocks_data();
+    void foldsElementsCommentsAndBlocks();
+    void fontSizeWidensLineNumbers();
 };
 
 namespace {
@@ -196,6 +201,129 @@ void TestCodeEditor::viewRepaintedOnceColoured() {
     editor.replaceSelection(QStringLiteral("<b>"));
     QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
     QTRY_VERIFY(watcher.paintedColoured);
+}
+
+namespace {
+
+// Many lines of paragraphs, for a page longer than the first slices of colouring.
+QString paragraphs(int count) {
+    QString page;
+    for (int i = 0; i < count; ++i)
+        page += QStringLiteral("<p class=\"c%1\">段落 %1</p>\r\n").arg(i);
+    return page;
+}
+
+} // namespace
+
+void TestCodeEditor::togglesComments_data() {
+    QTest::addColumn<QString>("marked"); // the caret at '|', or a selection between '«' and '»'
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("markup line") << "<p>|文字</p>"
+                                 << "<!-- <p>文字</p> -->";
+    QTest::newRow("markup lines, indented") << "<ul>\r\n  «<li>一</li>\r\n  <li>二»</li>\r\n</ul>"
+                                            << "<ul>\r\n  <!-- <li>一</li>\r\n  <li>二</li> -->\r\n</ul>";
+    QTest::newRow("markup comment taken off") << "  <!-- <b>|𠀀</b> -->"
+                                              << "  <b>𠀀</b>";
+    QTest::newRow("style line") << "<style>\r\np {\r\n  col|or: red;\r\n}\r\n</style>"
+                                << "<style>\r\np {\r\n  /* color: red; */\r\n}\r\n</style>";
+    // A selection that ends at a line's start leaves that line alone.
+    QTest::newRow("style rule") << "<style>\r\n«p {\r\n  color: red;\r\n}\r\n»</style>"
+                                << "<style>\r\n/* p {\r\n  color: red;\r\n} */\r\n</style>";
+    QTest::newRow("script line") << "<script>\r\nalert('中文');|\r\n</script>"
+                                 << "<script>\r\n// alert('中文');\r\n</script>";
+    QTest::newRow("script lines") << "<script>\r\n«if (a) {\r\n\r\n  f();\r\n}»\r\n</script>"
+                                  << "<script>\r\n// if (a) {\r\n\r\n//   f();\r\n// }\r\n</script>";
+    QTest::newRow("script comment taken off") << "<script>\r\n  // f();|\r\n</script>"
+                                              << "<script>\r\n  f();\r\n</script>";
+    // The caret's line far down a page just opened: its language is known before the
+    // background colouring gets there.
+    const QString page = paragraphs(20000);
+    QTest::newRow("script far down a page just opened")
+        << page + "<script>\r\nvar a = 1;|\r\n</script>" << page + "<script>\r\n// var a = 1;\r\n</script>";
+}
+
+// Comments out the lines and back; each way is one undo step.
+void TestCodeEditor::togglesComments() {
+    QFETCH(QString, marked);
+    QFETCH(QString, expected);
+    QString text = marked;
+    int start = int(text.indexOf(u'«'));
+    int length = 0;
+    if (start >= 0) {
+        text.remove(start, 1);
+        length = int(text.indexOf(u'»')) - start;
+        text.remove(start + length, 1);
+    } else {
+        start = int(text.indexOf(u'|'));
+        text.remove(start, 1);
+    }
+    CodeEditor editor;
+    editor.setWholeText(text);
+    editor.selectRange(start, length);
+    editor.toggleComment();
+    QCOMPARE(editor.wholeText(), expected);
+    editor.toggleComment();
+    QCOMPARE(editor.wholeText(), text);
+    editor.undo();
+    QCOMPARE(editor.wholeText(), expected);
+    editor.undo();
+    QCOMPARE(editor.wholeText(), text);
+}
+
+void TestCodeEditor::foldsElementsCommentsAndBlocks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("shown"); // the lines left to see once everything is folded
+    QTest::newRow("element") << "<div>\r\n  <p>一</p>\r\n  <p>二</p>\r\n</div>\r\n" << QList<int>{0, 4};
+    QTest::newRow("nested elements") << "<ul>\r\n<li>\r\n一\r\n</li>\r\n</ul>\r\n<p>二</p>" << QList<int>{0, 5};
+    QTest::newRow("comment") << "<!-- 一\r\n二 -->\r\n<p>三</p>" << QList<int>{0, 2};
+    QTest::newRow("script") << "<script>\r\nvar a = 1;\r\nf();\r\n</script>\r\n" << QList<int>{0, 4};
+    QTest::newRow("style") << "<style>\r\np {\r\n  color: red;\r\n}\r\n</style>\r\n" << QList<int>{0, 5};
+    // Folded right after opening, before the background colouring has been down the page.
+    QTest::newRow("large page just opened")
+        << "<body>\r\n" + paragraphs(20000) + "</body>\r\n<p>尾</p>" << QList<int>{0, 20002};
+}
+
+void TestCodeEditor::foldsElementsCommentsAndBlocks() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, shown);
+    CodeEditor editor;
+    editor.resize(400, 300);
+    editor.show();
+    editor.setWholeText(text);
+    editor.foldEverything(true);
+    const long lines = editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    QList<int> visible;
+    for (long line = 0; line < lines; ++line)
+        if (editor.SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)))
+            visible.append(int(line));
+    QCOMPARE(visible, shown);
+    // The caret shows: it is on a line that can be seen.
+    QVERIFY(editor.SendScintilla(
+        QsciScintillaBase::SCI_GETLINEVISIBLE,
+        static_cast<unsigned long>(editor.SendScintilla(
+            QsciScintillaBase::SCI_LINEFROMPOSITION,
+            static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS))))));
+    editor.foldEverything(false);
+    for (long line = 0; line < lines; ++line)
+        QVERIFY(editor.SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)));
+    QCOMPARE(editor.wholeText(), text);
+}
+
+// A larger font makes the text taller and the line numbers wider, so that six digits still fit.
+void TestCodeEditor::fontSizeWidensLineNumbers() {
+    CodeEditor editor;
+    editor.setWholeText(QStringLiteral("<p>文字</p>"));
+    const auto lineHeight = [&] { return editor.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL); };
+    EditorSettings settings;
+    settings.fontSize = 9;
+    editor.applySettings(settings);
+    const int smallMargin = editor.marginWidth(0);
+    const long smallLine = lineHeight();
+    settings.fontSize = 24;
+    editor.applySettings(settings);
+    QVERIFY2(editor.marginWidth(0) > smallMargin * 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(smallMargin).arg(editor.marginWidth(0))));
+    QVERIFY2(lineHeight() > smallLine * 2, qPrintable(QStringLiteral("%1 -> %2").arg(smallLine).arg(lineHeight())));
 }
 
 PAGORA_TEST_MAIN(TestCodeEditor)

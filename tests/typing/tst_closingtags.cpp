@@ -100,6 +100,17 @@ private slots:
                                  << "em";
         QTest::newRow("no </") << "<div>|"
                                << "";
+        // After the end tag put in after '>': the element is closed already.
+        QTest::newRow("end tag follows") << "<div></|</div>"
+                                         << "";
+        QTest::newRow("end tag follows later") << "<ul><li>一</|\r\n</li></ul>"
+                                               << "";
+        QTest::newRow("script's end tag follows") << "<script>s = 1</|</script>"
+                                                  << "";
+        QTest::newRow("nested, outer end tag follows") << "<div><div>文字</|</div>"
+                                                       << "div";
+        QTest::newRow("only the parent's end tag follows") << "<ul><li>一</|</ul>"
+                                                           << "li";
     }
 
     void innermostOpen() {

@@ -32,26 +32,15 @@ struct OpenElements {
     }
 };
 
-} // namespace
-
-QString closingTagAfterTyping(QStringView text, qsizetype caret, const HtmlVocabulary &vocabulary) {
-    if (caret <= 0 || caret > text.size() || text[caret - 1] != u'>')
-        return {};
-    OpenElements open;
-    const ScanStop stop = scanHtml(text, scanStartBefore(text, caret - 1, closingTagReach), caret,
-                                   [&](const ScannedTag &tag) { return open.add(text, tag, vocabulary); });
-    const ScannedTag &typed = open.last;
-    // The scan stops in text, or in the body of the script or style just opened.
-    if (typed.end != caret || typed.closing || typed.selfClosing || vocabulary.isVoidElement(typed.name) ||
-        (stop.where != ScanStop::Where::Text && stop.where != ScanStop::Where::RawText))
-        return {};
-    const QString name = typed.name;
-    const qsizetype openCount = open.stack.count(name);
-
-    // End tags of that name that follow and close nothing opened after the caret.
+// Whether the end tag of the innermost open element (the last of `open`, lower case) is already
+// there after `caret`: at least as many end tags of its name follow, closing nothing opened after
+// the caret, as elements of that name are open.
+bool endTagFollows(QStringView text, qsizetype caret, const QStringList &open, const HtmlVocabulary &vocabulary) {
+    const QString &name = open.last();
+    const qsizetype openCount = open.count(name);
     qsizetype unmatched = 0;
     QStringList opened;
-    bool done = false;
+    bool found = false;
     scanHtml(text, caret, qMin(text.size(), caret + closingTagReach), [&](const ScannedTag &tag) {
         if (!tag.closing) {
             if (!tag.selfClosing && !vocabulary.isVoidElement(tag.name))
@@ -65,13 +54,29 @@ QString closingTagAfterTyping(QStringView text, qsizetype caret, const HtmlVocab
         }
         if (tag.name == name) {
             ++unmatched;
-            done = unmatched >= openCount;
-            return !done;
+            found = unmatched >= openCount;
+            return !found;
         }
-        // An element open before the caret ends here: the new element ends before it, unclosed.
-        return !open.stack.contains(tag.name);
+        // An element open before the caret ends here: the innermost one ends before it, unclosed.
+        return !open.contains(tag.name);
     });
-    if (done)
+    return found;
+}
+
+} // namespace
+
+QString closingTagAfterTyping(QStringView text, qsizetype caret, const HtmlVocabulary &vocabulary) {
+    if (caret <= 0 || caret > text.size() || text[caret - 1] != u'>')
+        return {};
+    OpenElements open;
+    const ScanStop stop = scanHtml(text, scanStartBefore(text, caret - 1, closingTagReach), caret,
+                                   [&](const ScannedTag &tag) { return open.add(text, tag, vocabulary); });
+    const ScannedTag &typed = open.last;
+    // The scan stops in text, or in the body of the script or style just opened.
+    if (typed.end != caret || typed.closing || typed.selfClosing || vocabulary.isVoidElement(typed.name) ||
+        (stop.where != ScanStop::Where::Text && stop.where != ScanStop::Where::RawText))
+        return {};
+    if (endTagFollows(text, caret, open.stack, vocabulary))
         return {};
     return QStringLiteral("</") + open.asTyped.last() + u'>';
 }
@@ -83,9 +88,13 @@ QString innermostOpenElement(QStringView text, qsizetype caret, const HtmlVocabu
     OpenElements open;
     const ScanStop stop = scanHtml(text, scanStartBefore(text, lt, closingTagReach), lt,
                                    [&](const ScannedTag &tag) { return open.add(text, tag, vocabulary); });
+    if ((stop.where != ScanStop::Where::Text && stop.where != ScanStop::Where::RawText) || open.stack.isEmpty())
+        return {};
+    // Typed right before the end tag that is already there (as after the one put in after '>'):
+    // a second one would close an element too many.
+    if (endTagFollows(text, caret, open.stack, vocabulary))
+        return {};
     if (stop.where == ScanStop::Where::RawText)
         return stop.rawElement; // "</" ends the script or style it is in
-    if (stop.where != ScanStop::Where::Text || open.stack.isEmpty())
-        return {};
     return open.asTyped.last();
 }

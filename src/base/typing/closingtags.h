@@ -17,6 +17,7 @@ QString closingTagAfterTyping(QStringView text, qsizetype caret,
                               const HtmlVocabulary &vocabulary = HtmlVocabulary::builtIn());
 
 // The name of the innermost element still open before the "</" that ends at `caret` (to
-// complete the end tag), or empty when none is open or the "</" is in a comment.
+// complete the end tag), or empty when none is open, the "</" is in a comment, or that element's
+// end tag already follows.
 QString innermostOpenElement(QStringView text, qsizetype caret,
                              const HtmlVocabulary &vocabulary = HtmlVocabulary::builtIn());

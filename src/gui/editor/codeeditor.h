@@ -1,12 +1,19 @@
 #pragma once
 
+#include "base/typing/editorsettings.h"
+#include "base/typing/linecomments.h"
+
+#include <QMouseEvent>
 #include <Qsci/qsciscintilla.h>
 
 class PageStyler;
-struct EditorSettings;
+class TypingAids;
 
 // The page's source editor (codebox). Its text API counts in the units of the text it returns
 // (UTF-16 code units of a QString) and keeps every line break (CR, CR LF, LF) as it is.
+// Besides the typing aids it folds elements, comments and script and style blocks, takes several
+// carets (Ctrl+click, Alt+drag for a rectangle, Ctrl+D for the next occurrence of the selection)
+// and keeps the indentation on Enter; each as the editor settings say.
 class CodeEditor : public QsciScintilla {
     Q_OBJECT
 public:
@@ -43,8 +50,9 @@ public:
     long colouredEnd() const;
 
     // Takes on the user's editor settings (tab width, indentation, font size and which helps
-    // while typing are on).
+    // while typing are on), at once. The stored settings are taken on when the editor is made.
     void applySettings(const EditorSettings &settings);
+    const EditorSettings &settings() const { return m_settings; }
     // 全部折叠 / 全部展开: every fold point of the page collapsed or expanded.
     void foldEverything(bool collapse);
     // Comments out the selected lines (or the caret's), or takes their comment off, in the
@@ -59,11 +67,32 @@ signals:
     void rightButtonPressed(const QPoint &globalPos);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     PageStyler *m_styler;
+    TypingAids *m_aids;
+    EditorSettings m_settings;
+    int m_foldMarginWidth = 0;
+    bool m_addingCaret = false; // a Ctrl+click is under way
+
+    QString textRange(long start, long end) const;
+    long positionAt(const QPoint &point) const;
+    static QMouseEvent withRectangleModifier(const QMouseEvent *event);
+    // The language at a position, for its comments; colours up to there first.
+    CommentLanguage languageAt(long position);
+    // Ctrl+D: the next occurrence of the main selection selected too (the word at the caret
+    // first, when nothing is selected).
+    void addNextOccurrence();
+    // After Enter: each new line indented as the line it was broken from says.
+    void indentNewLines();
+    // 全部折叠: every fold point closed, nested ones too, so that opening one shows its
+    // children closed.
+    void collapseEverything();
 
     void replaceRange(long start, long end, const QString &text);
     void keepLineIndex(long position, int type, const char *text, long length);

@@ -106,6 +106,17 @@ long PageStyler::colouredEnd() const {
     return send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_nextLine));
 }
 
+void PageStyler::colourUpTo(long position) {
+    while (!isDone() && colouredEnd() <= position)
+        runSlice();
+}
+
+void PageStyler::restart() {
+    m_nextLine = 0;
+    holdEditorStyling();
+    m_timer.start();
+}
+
 void PageStyler::setLinesPerSlice(long lines) {
     m_linesPerSlice = lines;
 }

@@ -35,6 +35,11 @@ public:
     bool isDone() const;
     // Everything before this position is coloured; the styles after it are not yet valid.
     long colouredEnd() const;
+    // Colours now, without waiting for the background, until the styles at `position` are
+    // current (or the whole page is coloured).
+    void colourUpTo(long position);
+    // Colours the whole page again, as after a change of the lexer's settings.
+    void restart();
     // Colours at most this many lines per time slice (0: as many as the slice allows). A slow
     // machine colours less per slice; this lets tests and the fuzzer replay that exactly.
     void setLinesPerSlice(long lines);

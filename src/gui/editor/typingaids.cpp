@@ -6,24 +6,19 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QInputMethodEvent>
-#include <QSettings>
 #include <QTimer>
-
-const char *const TypingAids::completionKey = "typing/completion";
-const char *const TypingAids::closeTagsKey = "typing/closeTags";
 
 namespace {
 
 constexpr int completionListId = 0x7001;
 // Between a name and its description in the list; the name is what gets inserted.
 const QString descriptionSeparator = QStringLiteral("  ");
-// How far the window around the caret reaches, in characters: beyond what completion and
-// closing tags read.
-constexpr long windowReach = qMax(completionLookBack, closingTagReach) + 1024;
-
-bool isOn(const char *key) {
-    return QSettings().value(QLatin1String(key), true).toBool();
-}
+// How far the windows around the caret reach, in characters: beyond what completion and closing
+// tags read.
+constexpr long completionReach = completionLookBack + 1024;
+constexpr long closingReach = closingTagReach + 1024;
+// How far back a key typed in text looks for the end of a tag, in bytes.
+constexpr long textLookBack = 1024;
 
 bool isNameCharacter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
@@ -38,6 +33,13 @@ TypingAids::TypingAids(QsciScintilla *editor) : QObject(editor), m_editor(editor
     // The list keeps our order (prefix matches first, then fuzzy ones).
     editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, QsciScintillaBase::SC_ORDER_CUSTOM);
     editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1UL);
+}
+
+void TypingAids::setSettings(const EditorSettings &settings) {
+    m_completion = settings.completion;
+    m_closeTags = settings.closeTags;
+    if (!m_completion && m_editor->isListActive())
+        m_editor->cancelList();
 }
 
 bool TypingAids::eventFilter(QObject *watched, QEvent *event) {
@@ -57,12 +59,12 @@ QString TypingAids::textBetween(long start, long end) const {
     return QString::fromUtf8(bytes);
 }
 
-TypingAids::Window TypingAids::windowAtCaret() const {
+TypingAids::Window TypingAids::windowAtCaret(long before, long after) const {
     const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     // POSITIONRELATIVE stops at the start and gives 0 past the end.
-    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, -windowReach);
-    long end = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, windowReach);
+    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, -before);
+    long end = after == 0 ? caret : m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, caret, after);
     if (end == 0)
         end = length;
     Window window;
@@ -74,35 +76,82 @@ TypingAids::Window TypingAids::windowAtCaret() const {
 }
 
 void TypingAids::charAdded(int character) {
-    if (m_composing || m_editor->isReadOnly())
+    if (m_composing || m_editor->isReadOnly() || m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS) > 1)
         return;
     if ((character == '>' || character == '/') && m_editor->isListActive())
         m_editor->cancelList();
-    if (character == '>' && isOn(closeTagsKey)) {
-        const Window window = windowAtCaret();
+    if (character == '>' && m_closeTags && mayEndStartTag()) {
+        const Window window = windowAtCaret(closingReach, closingReach);
         const QString endTag = closingTagAfterTyping(window.text, window.caret);
         if (!endTag.isEmpty())
             insertAtCaret(endTag, false);
         return;
     }
-    if (character == '/' && isOn(closeTagsKey)) {
-        const Window window = windowAtCaret();
+    if (character == '/' && m_closeTags && charBeforeCaret(2) == '<') {
+        const Window window = windowAtCaret(closingReach, closingReach);
         const QString name = innermostOpenElement(window.text, window.caret);
         if (!name.isEmpty())
             insertAtCaret(name + u'>', true);
         return;
     }
-    if (!isOn(completionKey))
+    if (!m_completion)
         return;
-    if (character == '<' || character == ' ' || character == '=' || character == '"' || character == '\'' ||
-        isNameCharacter(character))
+    if (character == '<' || ((character == ' ' || character == '=' || character == '"' || character == '\'' ||
+                              isNameCharacter(character)) &&
+                             !typedInText()))
         showCompletion();
     else if (m_editor->isListActive())
         m_editor->cancelList();
 }
 
+char TypingAids::charBeforeCaret(long distance) const {
+    const long at = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) - distance;
+    return at < 0 ? '\0'
+                  : char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at)));
+}
+
+bool TypingAids::mayEndStartTag() const {
+    // Looks back from the '>' just typed for the '<' that starts its tag: not an end tag, a
+    // comment or a declaration, and not a '>' typed in text.
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    bool quoted = false;
+    for (long at = caret - 2, stop = qMax(0L, caret - textLookBack); at >= stop; --at) {
+        const char c = char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at)));
+        if (c == '"' || c == '\'')
+            quoted = true;
+        else if (c == '>' && !quoted)
+            return false;
+        else if (c == '<') {
+            const char next =
+                char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at + 1)));
+            return next != '/' && next != '!' && next != '?';
+        }
+    }
+    return true; // a long tag: the scan decides
+}
+
+bool TypingAids::typedInText() const {
+    // Most keys are typed in text, between tags: there the nearest '>' before the caret ends a
+    // tag, with no quote or '<' after it (a '>' in a quoted value has its closing quote after it).
+    // This look needs no scan of the page around.
+    const long caret = m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    for (long at = caret - 1, stop = qMax(0L, caret - textLookBack); at >= stop; --at) {
+        switch (char(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at)))) {
+        case '>':
+            return true;
+        case '<':
+        case '"':
+        case '\'':
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void TypingAids::showCompletion() {
-    const Window window = windowAtCaret();
+    const Window window = windowAtCaret(completionReach, 0);
     const CompletionContext context = completionContext(window.text, window.caret);
     const QList<CompletionCandidate> candidates = completionCandidates(context);
     if (candidates.isEmpty() || (candidates.size() == 1 && candidates.first().text == context.prefix)) {
@@ -121,7 +170,7 @@ void TypingAids::completionChosen(int id, const QString &item) {
     if (id != completionListId)
         return;
     const QString name = item.section(descriptionSeparator, 0, 0);
-    const Window window = windowAtCaret();
+    const Window window = windowAtCaret(completionReach, 0);
     const CompletionContext context = completionContext(window.text, window.caret);
     if (context.kind == CompletionContext::Kind::None)
         return;
