@@ -52,6 +52,7 @@ const QString basePage = QStringLiteral("<html><head><title>标题</title><style
                                         "<div id=blocks><div id=m1>块一</div><div id=m2>块二</div></div>\r\n"
                                         "<table id=t><tr><td id=cell>格子</td></tr></table>\r\n"
                                         "<p id=u>汉字𠀀和</p>\r\n"
+                                        "<div id=dup><i>同</i><i>同</i></div>\r\n"
                                         "<form><input id=f value=\"\"></form>\r\n"
                                         "<div style=\"height: 3000px\">长</div>\r\n"
                                         "</body></html>\r\n");
@@ -81,14 +82,14 @@ void TestLivePreview::editsPatchThePage_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("shows"); // a script expression over the page, and what it must give
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("how");      // "element", "head", "body": patched so; "reload"; "held"
+    QTest::addColumn<QString>("how");      // "text", "element", "head", "body": patched so; "reload"; "held"
     QTest::addColumn<QString>("finish");   // for half-typed markup: the rest typed after it, then
     QTest::addColumn<QString>("finished"); // what `shows` gives
 
     const QString a = QStringLiteral("document.getElementById('a').textContent");
     QTest::newRow("text in an element") << "第一段"
                                         << "第一段改" << a << "第一段改"
-                                        << "element" << QString() << QString();
+                                        << "text" << QString() << QString();
     QTest::newRow("attribute") << "<p id=a>"
                                << "<p id=a class=\"热 门\">"
                                << "document.getElementById('a').className"
@@ -119,12 +120,17 @@ void TestLivePreview::editsPatchThePage_data() {
                                           << "格子二"
                                           << "document.getElementById('cell').textContent"
                                           << "格子二"
-                                          << "element" << QString() << QString();
+                                          << "text" << QString() << QString();
     QTest::newRow("beside a non-BMP character") << "𠀀和"
                                                 << "𠀀又和"
                                                 << "document.getElementById('u').textContent"
                                                 << "汉字𠀀又和"
-                                                << "element" << QString() << QString();
+                                                << "text" << QString() << QString();
+    QTest::newRow("text that shows twice") << "<i>同</i></div>"
+                                           << "<i>同样</i></div>"
+                                           << "[...document.querySelectorAll('#dup i')].map(e => e.textContent).join()"
+                                           << "同,同样"
+                                           << "element" << QString() << QString();
     QTest::newRow("style edit") << "rgb(1, 2, 3)"
                                 << "rgb(4, 5, 6)"
                                 << "getComputedStyle(document.getElementById('a')).color"
@@ -199,7 +205,7 @@ void TestLivePreview::editsPatchThePage() {
         QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 15000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(jsValue(view, shows), expected, 15000);
-    if (how == QLatin1String("element") || how == QLatin1String("head") || how == QLatin1String("body"))
+    if (how != QLatin1String("reload") && how != QLatin1String("held"))
         QCOMPARE(controller()->livePatcher()->lastScope(), how);
 
     if (!finish.isEmpty()) {
@@ -247,7 +253,7 @@ void TestLivePreview::loopingPageGivesWayToTheNewestText() {
     // And the new page is patched again.
     edit(QStringLiteral("最新的"), QStringLiteral("再改"));
     QTRY_VERIFY_WITH_TIMEOUT(renderedText(view, 2000).startsWith(QStringLiteral("再改")), 15000);
-    QCOMPARE(controller()->livePatcher()->lastScope(), QStringLiteral("element"));
+    QCOMPARE(controller()->livePatcher()->lastScope(), QStringLiteral("text"));
 }
 
 PAGORA_TEST_MAIN(TestLivePreview)

@@ -4,7 +4,7 @@
 //
 // pagoraLive.patch(gen, base, start, removed, inserted) applies one edit of the editor's text
 // (numbered gen, made to the text numbered base) and answers one of:
-//   {r: 'patched', scope: 'element' | 'head' | 'body' | 'none'}  the document shows the text;
+//   {r: 'patched', scope: 'text' | 'element' | 'head' | 'body' | 'none'}  the document shows the text;
 //   {r: 'held'}    the text is half-typed markup: the last good state stays;
 //   {r: 'reload'}  a script or the head beyond title and styles changed;
 //   {r: 'resync'}  this world does not hold the text numbered base: send it whole (start = -1).
@@ -355,6 +355,48 @@
         return 'body';
     }
 
+    // The text that markup without tags stands for (character references decoded).
+    function decoded(run) {
+        const t = document.createElement('template');
+        t.innerHTML = run;
+        return t.content.childNodes.length === 1 && t.content.firstChild.nodeType === 3 ? t.content.firstChild.data
+                                                                                        : null;
+    }
+
+    // Typing in the text between two tags changes one text node: found by what it held, when no
+    // other text node of the page holds the same, and changed in place without parsing the page.
+    function patchText(old, text, a, oldEnd, newEnd) {
+        const gt = old.lastIndexOf('>', a - 1);
+        if (gt < 0 || old.lastIndexOf('<', a - 1) > gt)
+            return false;
+        const lt = old.lastIndexOf('<', gt);
+        let name = lt >= 0 && old[lt + 1] !== '/' && old[lt + 1] !== '!' ? tagName(old, lt) : '';
+        if (VOID.has(name))
+            name = ''; // the text follows it in its parent
+        if (lt < 0 || RAW.has(name) || old.lastIndexOf('<!--', gt) > old.lastIndexOf('-->', gt))
+            return false; // in a script, a style, a comment...
+        const oldStop = old.indexOf('<', oldEnd), newStop = text.indexOf('<', newEnd);
+        if (oldStop < 0 || newStop < 0)
+            return false;
+        const was = decoded(old.slice(gt + 1, oldStop));
+        const now = decoded(text.slice(gt + 1, newStop));
+        if (!was || !now || !was.trim())
+            return false;
+        const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        let found = null, node;
+        while ((node = walker.nextNode())) {
+            if (node.data === was) {
+                if (found)
+                    return false;
+                found = node;
+            }
+        }
+        if (!found || (name && found.parentNode.localName !== name))
+            return false;
+        found.data = now;
+        return true;
+    }
+
     // Brings the document from state.shown to text.
     function update(text, known) {
         const old = state.shown;
@@ -375,6 +417,11 @@
         while (s < limit - a && old.charCodeAt(old.length - 1 - s) === text.charCodeAt(text.length - 1 - s))
             ++s;
         let newEnd = text.length - s;
+        if (!/[<>]/.test(old.slice(a, old.length - s)) && !/[<>]/.test(text.slice(a, newEnd)) &&
+            patchText(old, text, a, old.length - s, newEnd)) {
+            state.shown = text;
+            return {r: 'patched', scope: 'text'};
+        }
         const k = slide(old, text, a, old.length - s, newEnd);
         a -= k;
         newEnd -= k;
