@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -160,14 +159,9 @@ void benchKeystrokes(Program &w, QWebEngineView &direct, qint64 bytes, const QSt
     }
 }
 
-// Typing steadily (a key every 100 ms for 5 s) in 2 MB beside the side preview; the longest gap
-// between ticks of a 5 ms timer is the longest the user interface stood still.
-void benchStall(Program &w) {
-    const QString page = generatePage(2 * 1000 * 1000);
-    showSide(w, page);
-    w.editor()->setFocus();
-    w.editor()->selectRange(middleText(page), 0);
-    keystroke(w, Qt::Key_A);
+// Typing steadily (a key every 100 ms for 5 s) in 2 MB; the longest gap between ticks of a 5 ms
+// timer is the longest the user interface stood still.
+double typingStall(Program &w) {
     double longest = 0;
     QElapsedTimer sinceTick;
     sinceTick.start();
@@ -187,48 +181,35 @@ void benchStall(Program &w) {
     QTest::qWait(5000);
     typist.stop();
     QTest::qWait(1000); // the patches still under way
-    ticker.stop();
-    row(QStringLiteral("longest event-loop stall typing in 2 MB"), longest, QStringLiteral("5 (the tick)"),
-        QStringLiteral("<= 16 ms"));
+    return longest;
 }
 
-// The resident memory of the renderer processes below this one (kB).
-long rendererKb() {
-    QHash<int, int> parentOf;
-    QList<int> renderers;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &name : pids) {
-        bool isPid = false;
-        const int pid = name.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parentOf.insert(pid, fields[1].toInt());
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("--type=renderer"))
-            renderers << pid;
-    }
-    long total = 0;
-    const int self = int(getpid());
-    for (int pid : renderers) {
-        int p = pid;
-        while (p > 1 && p != self)
-            p = parentOf.value(p, 0);
-        if (p != self)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &l : status.readAll().split('\n'))
-            if (l.startsWith("VmRSS:"))
-                total += l.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return total;
+// The same with the side preview on, beside the editor alone.
+void benchStall(Program &w) {
+    const QString page = generatePage(2 * 1000 * 1000);
+    w.previewController()->setSideBySide(false);
+    w.editor()->setWholeText(page);
+    w.editor()->setFocus();
+    w.editor()->selectRange(middleText(page), 0);
+    const double alone = typingStall(w);
+    showSide(w, page);
+    w.editor()->setFocus();
+    w.editor()->selectRange(middleText(page), 0);
+    keystroke(w, Qt::Key_A);
+    const double beside = typingStall(w);
+    row(QStringLiteral("longest event-loop stall typing in 2 MB"), beside,
+        QStringLiteral("%1 (editor alone)").arg(alone, 0, 'f', 1), QStringLiteral("<= 16 ms"));
+}
+
+// The resident memory of the side preview's renderer process (kB).
+long rendererKb(QWebEngineView *view) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(view->page()->renderProcessPid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : status.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 void benchMemory(Program &w, int edits) {
@@ -238,13 +219,13 @@ void benchMemory(Program &w, int edits) {
     w.editor()->selectRange(middleText(page), 0);
     keystroke(w, Qt::Key_A);
     QTest::qWait(2000);
-    const long first = rendererKb();
+    const long first = rendererKb(w.previewController()->sidePreview());
     for (int i = 1; i < edits; ++i) {
         // Typing, and taking every other key back again: the page keeps its size.
         keystroke(w, i % 2 ? Qt::Key_Backspace : Qt::Key_A);
     }
     QTest::qWait(2000);
-    const long last = rendererKb();
+    const long last = rendererKb(w.previewController()->sidePreview());
     row(QStringLiteral("renderer RSS after 1st edit (MB)"), first / 1024.0, QString(), QString());
     row(QStringLiteral("renderer RSS after %1 edits (MB)").arg(edits), last / 1024.0,
         QStringLiteral("%1 %").arg(first > 0 ? 100.0 * (last - first) / first : 0, 0, 'f', 1),

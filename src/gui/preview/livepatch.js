@@ -398,7 +398,8 @@
     }
 
     // Brings the document from state.shown to text.
-    function update(text, known) {
+    // hint: where the text changed ([start, end in the old text]) when the editor's edit says so.
+    function update(text, known, hint) {
         const old = state.shown;
         if (known && old === text)
             return {r: 'patched', scope: 'none'};
@@ -410,12 +411,16 @@
         // The changed stretch: from a to oldEnd in the old text, from a to newEnd in the new one.
         const delta = text.length - old.length;
         const limit = Math.min(old.length, text.length);
-        let a = 0;
-        while (a < limit && old.charCodeAt(a) === text.charCodeAt(a))
-            ++a;
-        let s = 0;
-        while (s < limit - a && old.charCodeAt(old.length - 1 - s) === text.charCodeAt(text.length - 1 - s))
-            ++s;
+        let a = 0, s = 0;
+        if (hint) {
+            a = hint[0];
+            s = old.length - hint[1];
+        } else {
+            while (a < limit && old.charCodeAt(a) === text.charCodeAt(a))
+                ++a;
+            while (s < limit - a && old.charCodeAt(old.length - 1 - s) === text.charCodeAt(text.length - 1 - s))
+                ++s;
+        }
         let newEnd = text.length - s;
         if (!/[<>]/.test(old.slice(a, old.length - s)) && !/[<>]/.test(text.slice(a, newEnd)) &&
             patchText(old, text, a, old.length - s, newEnd)) {
@@ -503,19 +508,22 @@
         },
         patch(gen, base, start, removed, inserted) {
             return guarded(() => {
-                let known = true;
+                let known = true, hint = null;
                 if (start < 0) { // the whole text: what the document shows is not known here
                     known = state.gen >= 0;
                     state.src = inserted;
                 } else {
                     if (state.gen !== base)
                         return {r: 'resync'};
+                    // The document shows the text the edit was made to: the edit says what changed.
+                    if (state.shown === state.src)
+                        hint = [start, start + removed];
                     state.src = state.src.slice(0, start) + inserted + state.src.slice(start + removed);
                 }
                 state.gen = gen;
                 if (!known)
                     state.shown = '';
-                const answer = update(state.src, known);
+                const answer = update(state.src, known, hint);
                 if (answer.r === 'patched')
                     painted(gen);
                 return answer;
