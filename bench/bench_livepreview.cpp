@@ -260,8 +260,9 @@ int main(int argc, char *argv[]) {
     std::printf("%-46s %10s %22s   %s\n", "what", "ms", "floor: reload / 1 el.", "goal");
     benchKeystrokes(*program, direct, 20 * 1000, QStringLiteral("20 KB"), 30, QString());
     benchKeystrokes(*program, direct, 200 * 1000, QStringLiteral("200 KB"), 30, QStringLiteral("<= 50 ms"));
+    // Before the 2 MB page has been in the renderer, whose memory would blur the figure.
+    benchMemory(*program, edits);
     benchKeystrokes(*program, direct, 2 * 1000 * 1000, QStringLiteral("2 MB"), 15, QStringLiteral("<= 400 ms"));
     benchStall(*program);
-    benchMemory(*program, edits);
     return 0;
 }
