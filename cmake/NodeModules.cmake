@@ -1,8 +1,8 @@
 # The npm packages the build packs into the program (package.json + package-lock.json at the
 # repository's root, installed by scripts/setup.sh with `npm ci`), and node for build steps.
 get_filename_component(PAGORA_NODE_MODULES "${CMAKE_CURRENT_LIST_DIR}/../node_modules" ABSOLUTE)
-foreach(needed emmet/dist/emmet.cjs @vscode/web-custom-data/data/browsers.html-data.json
-               js-beautify/js/lib/beautify-html.js)
+foreach(needed emmet/dist/emmet.cjs morphdom/dist/morphdom-umd.min.js js-beautify/js/lib/beautify-html.js
+               @vscode/web-custom-data/data/browsers.html-data.json)
     if(NOT EXISTS "${PAGORA_NODE_MODULES}/${needed}")
         message(FATAL_ERROR "${PAGORA_NODE_MODULES}/${needed} is missing: run scripts/setup.sh "
                             "(it installs the npm packages of package-lock.json with `npm ci`).")

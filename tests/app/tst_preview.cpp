@@ -563,11 +563,13 @@ void TestPreview::sideBySideFollowsTypingAndKeepsPlace() {
     QCOMPARE(readFile(binHtmlPath()), TextCodec::record(m_fx.editor()->wholeText()));
     QTRY_COMPARE_WITH_TIMEOUT(jsValue(side, QStringLiteral("String(window.scrollY)")), before, 10000);
 
-    // A large page waits for a pause and says so.
+    // A large page that must be loaded again (its script changed) waits for a pause and says so.
     controller->setLargePageBytes(100);
-    QTest::keyClicks(m_fx.editor(), QStringLiteral("d"));
+    controller->setLargePageDelay(60000);
+    m_fx.editor()->replaceSelection(QStringLiteral("<script>var d = 1</script>"));
     auto *note = window->findChild<QLabel *>(QStringLiteral("sidePreviewNote"));
-    QVERIFY(note && note->isVisible());
+    QVERIFY(note);
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 15000);
 
     // Off again: the editor is back in its place alone.
     window->findChild<QAction *>(QStringLiteral("mSidePreview"))->trigger();

@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,8 @@ PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, Q
     : QObject(parent), m_editor(editor), m_preview(preview), m_codePage(codePage), m_state(state) {
     m_typingTimer.setSingleShot(true);
     connect(&m_typingTimer, &QTimer::timeout, this, &PreviewController::startSideRefresh);
+    m_patchTimer.setSingleShot(true);
+    connect(&m_patchTimer, &QTimer::timeout, this, &PreviewController::sidePatch);
     connect(&m_writing, &QFutureWatcher<Result<BinHtmlWrite>>::finished, this, &PreviewController::sideTextWritten);
     connect(m_editor, &CodeEditor::textChanged, this, &PreviewController::textEdited);
     connect(m_preview, &PreviewView::refreshRequested, this, &PreviewController::refresh);
@@ -81,8 +84,10 @@ PreviewController::~PreviewController() {
 }
 
 bool PreviewController::refresh() {
-    if (!writeBinHtml(nextStamp(), TextCodec::record(m_editor->wholeText())))
+    const QString text = m_editor->wholeText();
+    if (!writeBinHtml(nextStamp(), TextCodec::record(text)))
         return false;
+    m_binText = text;
     m_preview->showFile(binHtmlPath(), baseFolder(m_state.currentProject().pagePath));
     return true;
 }
@@ -90,6 +95,7 @@ bool PreviewController::refresh() {
 void PreviewController::finishWrites() {
     m_finished = true;
     m_typingTimer.stop();
+    m_patchTimer.stop();
     m_writing.waitForFinished();
 }
 
@@ -117,6 +123,8 @@ void PreviewController::setSideBySide(bool on) {
         layout->addWidget(m_largeNote);
         layout->addWidget(m_side, 1);
         m_splitter->addWidget(sidePanel);
+        m_patcher = new LivePatcher(m_side, this);
+        connect(m_patcher, &LivePatcher::finished, this, &PreviewController::patchFinished);
         connect(m_side, &PreviewView::loadFinished, this, &PreviewController::sideLoaded);
         connect(m_side, &PreviewView::stuckPageStopped, this, &PreviewController::sideStopped);
         connect(m_side, &PreviewView::refreshRequested, this, &PreviewController::startSideRefresh);
@@ -136,6 +144,7 @@ void PreviewController::setSideBySide(bool on) {
         startSideRefresh();
     } else {
         m_typingTimer.stop();
+        m_patchTimer.stop();
         m_editor->setParent(m_codePage);
         m_editor->setGeometry(place);
         m_editor->show();
@@ -151,11 +160,66 @@ void PreviewController::saveSplitter() {
 void PreviewController::textEdited() {
     if (!m_sideBySide)
         return;
-    // The size in bytes is known at once; the text itself is not fetched on every keystroke.
+    // Several change signals of one edit make one patch.
+    m_patchTimer.start(0);
+}
+
+void PreviewController::scheduleReload() {
+    // The size in bytes is known at once; the text itself is not fetched for this.
     const bool large = m_editor->length() > m_largePageBytes;
     m_largeNote->setText(largeNote);
     m_largeNote->setVisible(large);
     m_typingTimer.start(large ? qMax(m_largePageDelayMs, m_typingDelayMs) : m_typingDelayMs);
+}
+
+void PreviewController::sidePatch() {
+    if (!m_sideBySide || m_finished)
+        return;
+    if (m_reloadWanted || !m_patcher->canPatch()) {
+        if (m_sideBusy)
+            m_sidePending = true; // the load under way is followed by the newest text
+        else
+            scheduleReload();
+        return;
+    }
+    if (m_patcher->busy()) {
+        // One patch at a time; the newest text follows when this one has been answered.
+        m_patchPending = true;
+        return;
+    }
+    m_patchPending = false;
+    const QString text = m_editor->wholeText();
+    m_patcher->patch(text);
+    writeSide(text, false);
+}
+
+void PreviewController::patchFinished(LivePatcher::Outcome outcome) {
+    switch (outcome) {
+    case LivePatcher::Outcome::Patched:
+    case LivePatcher::Outcome::Held:
+        if (m_patchPending) {
+            sidePatch();
+        } else if (outcome == LivePatcher::Outcome::Patched) {
+            m_largeNote->hide();
+            emit sidePreviewUpdated();
+        } else {
+            emit sidePreviewHeld();
+        }
+        break;
+    case LivePatcher::Outcome::ReloadNeeded:
+        m_reloadWanted = true;
+        m_patchPending = false;
+        scheduleReload();
+        break;
+    case LivePatcher::Outcome::Stuck:
+        // The page's script holds its renderer: the page goes, and the newest text is loaded in a
+        // new one at once.
+        m_side->abandonPage();
+        m_typingTimer.stop();
+        m_patchPending = false;
+        startSideRefresh();
+        break;
+    }
 }
 
 void PreviewController::startSideRefresh() {
@@ -165,30 +229,59 @@ void PreviewController::startSideRefresh() {
     if (m_sideBusy && m_sideBusySince.hasExpired(m_side->stuckAfter()))
         m_sideBusy = false;
     if (m_sideBusy) {
-        // One refresh at a time; the newest text follows when this one has been shown.
+        // One load at a time; the newest text follows when this one has been shown.
         m_sidePending = true;
         return;
     }
     m_sideBusy = true;
     m_sideBusySince.start();
     m_sidePending = false;
+    m_reloadWanted = false;
+    m_patchPending = false;
+    m_patcher->pageGone();
+    writeSide(m_editor->wholeText(), true);
+}
+
+void PreviewController::writeSide(const QString &text, bool thenShow) {
+    if (m_writing.isRunning()) {
+        // One write at a time; only the newest text waiting is written after it.
+        m_queuedText = text;
+        m_queuedShow = m_queuedShow || thenShow;
+        m_writeQueued = true;
+        return;
+    }
+    m_writingText = text;
+    m_showAfterWrite = thenShow;
     // Encoding and writing a big page take longer than a keystroke: they run beside the user
-    // interface, which only copies the text.
-    m_writing.setFuture(
-        QtConcurrent::run([path = binHtmlPath(), text = m_editor->wholeText(), generation = nextStamp()] {
-            return writeBinHtmlOf(path, generation, TextCodec::record(text));
-        }));
+    // interface, which only hands over the text.
+    m_writing.setFuture(QtConcurrent::run([path = binHtmlPath(), text, generation = nextStamp()] {
+        return writeBinHtmlOf(path, generation, TextCodec::record(text));
+    }));
 }
 
 void PreviewController::sideTextWritten() {
+    if (m_finished)
+        return;
     const Result<BinHtmlWrite> written = m_writing.result();
+    if (written.ok() && written.value() == BinHtmlWrite::Written)
+        m_binText = m_writingText;
+    const bool show = m_showAfterWrite;
+    if (m_writeQueued) {
+        m_writeQueued = false;
+        const bool queuedShow = m_queuedShow || show;
+        m_queuedShow = false;
+        writeSide(std::exchange(m_queuedText, QString()), queuedShow);
+        return;
+    }
+    // Said beside the preview, not in a box: it would come back after every pause in typing.
+    if (!written.ok()) {
+        m_largeNote->setText(QStringLiteral("无法写入预览文件：%1").arg(written.error()));
+        m_largeNote->show();
+    }
+    if (!show)
+        return;
     if (!m_sideBySide || !written.ok()) {
         m_sideBusy = false;
-        // Said beside the preview, not in a box: it would come back after every pause in typing.
-        if (!written.ok()) {
-            m_largeNote->setText(QStringLiteral("无法写入预览文件：%1").arg(written.error()));
-            m_largeNote->show();
-        }
         return;
     }
     // bin.html has newer text from a tab switch; the side preview follows with the newest text.
@@ -197,22 +290,43 @@ void PreviewController::sideTextWritten() {
         startSideRefresh();
         return;
     }
+    m_sideLoading = m_writingText;
     m_side->showFile(binHtmlPath(), baseFolder(m_state.currentProject().pagePath));
 }
 
 void PreviewController::sideStopped() {
     // The page was stuck and has been stopped: the text typed meanwhile follows now.
     m_sideBusy = false;
+    m_patcher->pageGone();
     if (m_sidePending)
         startSideRefresh();
 }
 
-void PreviewController::sideLoaded() {
-    if (!m_sideBusy)
-        return; // a load the page started by itself
+void PreviewController::sideLoaded(bool ok) {
+    if (!m_sideBusy) {
+        // A load the page started by itself: it shows bin.html as it is now.
+        const bool lost = m_patcher->busy();
+        if (!ok) {
+            m_patcher->pageGone();
+            return;
+        }
+        m_patcher->pageShows(m_binText);
+        if (lost || m_patchPending)
+            sidePatch();
+        return;
+    }
     m_sideBusy = false;
-    if (m_sidePending)
-        startSideRefresh();
-    else
+    if (ok)
+        m_patcher->pageShows(std::exchange(m_sideLoading, QString()));
+    if (m_sidePending) {
+        m_sidePending = false;
+        if (ok)
+            sidePatch();
+        else
+            startSideRefresh();
+    } else {
+        if (ok)
+            m_largeNote->hide();
         emit sidePreviewUpdated();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/app/result.h"
+#include "gui/preview/livepatcher.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -22,7 +23,11 @@ enum class BinHtmlWrite {
 
 // Keeps the previews showing the editor's text: RefreshPreview for the 预览 tab, and in
 // side-by-side mode a second preview beside the editor on the 代码 tab that follows the typing.
-// Both go through bin.html. Holds non-owning references to the editor and the tab preview.
+// Both show bin.html; the side preview loads it once and then follows edits by patching its page
+// in place (LivePatcher), loading it again only when a script or the head changed or its page
+// stopped answering. bin.html is written after every edit all the same (in the background): it is
+// what a load, 在浏览器中打开 and the 预览 tab show. Holds non-owning references to the editor and
+// the tab preview.
 class PreviewController : public QObject {
     Q_OBJECT
 public:
@@ -47,29 +52,37 @@ public:
     // holds it beside the side preview.
     QWidget *editorArea() const;
 
-    // After the last keystroke, how long the side preview waits before it follows (ms); pages
-    // larger than largePageBytes wait largePageDelay instead.
+    // After the last keystroke, how long the side preview waits before it loads the page again
+    // (ms): an edit of a script or of the head, or the first show. Other edits patch the page at
+    // once. Pages larger than largePageBytes wait largePageDelay instead, and say so.
     void setTypingDelay(int ms) { m_typingDelayMs = ms; }
     void setLargePageDelay(int ms) { m_largePageDelayMs = ms; }
     void setLargePageBytes(int bytes) { m_largePageBytes = bytes; }
+    LivePatcher *livePatcher() const { return m_patcher; }
 
     static constexpr int defaultTypingDelay = 300;
     static constexpr int defaultLargePageDelay = 1000;
     // Measured: the engine shows 200 KB in about 0.35 s and 2 MB in about 3 s; above this size a
-    // refresh takes longer than the typing pause, so the preview would be refreshing all the time.
+    // load takes longer than the typing pause, so the preview would be loading all the time.
     static constexpr int defaultLargePageBytes = 512 * 1024;
 
 signals:
     // The side preview shows the editor's text as it was when this refresh began.
     void sidePreviewUpdated();
+    // The editor's text is half-typed markup: the side preview keeps its last good state.
+    void sidePreviewHeld();
     // 在浏览器中打开 was chosen in a preview's right-button menu.
     void openInBrowserRequested();
 
 private:
     void textEdited();
+    void scheduleReload();
     void startSideRefresh();
+    void sidePatch();
+    void patchFinished(LivePatcher::Outcome outcome);
+    void writeSide(const QString &text, bool thenShow);
     void sideTextWritten();
-    void sideLoaded();
+    void sideLoaded(bool ok);
     void sideStopped();
     void saveSplitter();
 
@@ -80,13 +93,24 @@ private:
     QSplitter *m_splitter = nullptr;
     PreviewView *m_side = nullptr;
     QLabel *m_largeNote = nullptr;
-    QTimer m_typingTimer;
+    LivePatcher *m_patcher = nullptr;
+    QTimer m_typingTimer; // the pause before the side preview loads the page again
+    QTimer m_patchTimer;  // gathers the editor's change signals of one edit into one patch
     QFutureWatcher<Result<BinHtmlWrite>> m_writing;
+    QString m_writingText; // what the write under way writes
+    bool m_showAfterWrite = false;
+    bool m_writeQueued = false; // the newest text waits for the write under way
+    QString m_queuedText;
+    bool m_queuedShow = false;
+    QString m_binText;           // what bin.html holds (as far as this program wrote it)
+    QString m_sideLoading;       // the text the side preview is loading
+    bool m_reloadWanted = false; // a patch asked for a load of the page: edits wait for it
+    bool m_patchPending = false; // the text changed while a patch was under way
     bool m_sideBySide = false;
     bool m_finished = false; // the window is closing: no more side refreshes
-    bool m_sideBusy = false; // encoding or rendering a side refresh
+    bool m_sideBusy = false; // writing and loading the page in the side preview
     QElapsedTimer m_sideBusySince;
-    bool m_sidePending = false; // the text changed while busy: refresh again when done
+    bool m_sidePending = false; // the text changed while loading: follow it when done
     int m_typingDelayMs = defaultTypingDelay;
     int m_largePageDelayMs = defaultLargePageDelay;
     int m_largePageBytes = defaultLargePageBytes;

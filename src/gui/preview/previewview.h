@@ -43,6 +43,10 @@ public:
     int stuckAfter() const { return m_stuckAfterMs; }
     void setStuckAfter(int ms) { m_stuckAfterMs = ms; }
 
+    // Gives up the current page, whose script holds its renderer (it stopped answering): the view
+    // gets a new, blank page with a renderer of its own.
+    void abandonPage() { dropPage(); }
+
     // Must run before the application object is created.
     static void registerScheme();
     // Whether any preview has started the browser engine in this process.
