@@ -19,6 +19,7 @@ class LibraryController;
 class MainWindow;
 class PaletteController;
 class PreviewController;
+class PreviewSync;
 class ProjectController;
 class RecoveryController;
 class SupportController;
@@ -54,6 +55,7 @@ public:
     CheckController *checkController() const { return m_checkController; }
     RecoveryController *recoveryController() const { return m_recoveryController; }
     PreviewController *previewController() const { return m_previewController; }
+    PreviewSync *previewSync() const { return m_previewSync; }
 
     // The Load step: start values of the application state and the start text.
     void load();
@@ -94,6 +96,7 @@ private:
     CheckController *m_checkController = nullptr;
     RecoveryController *m_recoveryController = nullptr;
     PreviewController *m_previewController = nullptr;
+    PreviewSync *m_previewSync = nullptr;
 
     std::function<void()> m_endProgram;
 };
