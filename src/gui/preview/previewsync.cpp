@@ -109,7 +109,10 @@ void PreviewSync::setFollowingCaret(bool on) {
 }
 
 PreviewView *PreviewSync::view() {
+    // A view shown has its own page; page() would make another one for a view that has none.
     PreviewView *side = m_preview->isSideBySide() ? m_preview->sidePreview() : nullptr;
+    if (side && !side->isVisible())
+        side = nullptr;
     if (side && side != m_view) {
         m_view = side;
         m_outline = new OutlineOverlay(side);
@@ -145,8 +148,14 @@ void PreviewSync::textChanged() {
 void PreviewSync::caretMoved() {
     if (!m_following)
         return;
-    // Typing moves the caret too: the text is parsed again only once the typing pauses.
-    m_caretTimer.start(m_mapRevision == m_revision ? 0 : m_typingPauseMs);
+    // The editor tells once per repaint, so a burst of moves is one call already. Typing moves
+    // the caret too: the text is parsed again only once the typing pauses.
+    if (m_map && m_mapRevision == m_revision) {
+        m_caretTimer.stop();
+        followCaret();
+    } else {
+        m_caretTimer.start(m_typingPauseMs);
+    }
 }
 
 bool PreviewSync::mapIsCurrent() {
