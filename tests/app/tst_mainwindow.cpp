@@ -132,8 +132,8 @@ void TestMainWindow::widgetsAndMenus() {
     QStringList toolNames;
     for (QAction *a : tools->actions())
         toolNames << a->objectName();
-    QCOMPARE(toolNames,
-             (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview", "mToolsSeparator", "mServerAddress"}));
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview", "mSyncLocate",
+                                     "mToolsSeparator", "mServerAddress"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();

@@ -210,7 +210,11 @@ void PreviewSync::followCaret() {
         return;
     }
     m_outlined = m_map->pathOf(element);
-    measure(true);
+    // Only a caret the user moved brings its element into view; a first outline (the preview just
+    // shown, say) leaves the reader's place alone.
+    const bool moved = m_followedCaret >= 0 && at != m_followedCaret;
+    m_followedCaret = at;
+    measure(moved);
 }
 
 void PreviewSync::measure(bool scrollIntoView) {

@@ -84,6 +84,7 @@ private:
     std::optional<SourceMap::Path> m_clickWaits; // a click to locate once the map is current
 
     SourceMap::Path m_outlined; // the element the outline is over
+    int m_followedCaret = -1;   // where the caret was when last followed
     QTimer m_caretTimer;        // lets a burst of caret moves settle into one
     QTimer m_measureTimer;      // the same for scrolling and resizing
     // The latest question to the page; an older answer is dropped.
