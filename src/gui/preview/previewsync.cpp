@@ -210,10 +210,12 @@ void PreviewSync::followCaret() {
         return;
     }
     m_outlined = m_map->pathOf(element);
-    // Only a caret the user moved brings its element into view; a first outline (the preview just
-    // shown, say) leaves the reader's place alone.
-    const bool moved = m_followedCaret >= 0 && at != m_followedCaret;
+    // Only a caret the user moved about brings its element into view. A first outline (the
+    // preview just shown) and typing (the caret moves with the text) leave the reader's place
+    // alone: an edit keeps the preview where it was.
+    const bool moved = m_followedCaret >= 0 && at != m_followedCaret && m_followedRevision == m_revision;
     m_followedCaret = at;
+    m_followedRevision = m_revision;
     measure(moved);
 }
 

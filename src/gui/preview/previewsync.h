@@ -85,8 +85,9 @@ private:
 
     SourceMap::Path m_outlined; // the element the outline is over
     int m_followedCaret = -1;   // where the caret was when last followed
-    QTimer m_caretTimer;        // lets a burst of caret moves settle into one
-    QTimer m_measureTimer;      // the same for scrolling and resizing
+    quint64 m_followedRevision = 0;
+    QTimer m_caretTimer;   // lets a burst of caret moves settle into one
+    QTimer m_measureTimer; // the same for scrolling and resizing
     // The latest question to the page; an older answer is dropped.
     std::shared_ptr<quint64> m_asked = std::make_shared<quint64>(0);
 };
