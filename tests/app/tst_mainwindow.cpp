@@ -132,9 +132,9 @@ void TestMainWindow::widgetsAndMenus() {
     QStringList toolNames;
     for (QAction *a : tools->actions())
         toolNames << a->objectName();
-    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview", "mExpandAbbreviation",
-                                     "mFormat", "mToggleComment", "mFoldAll", "mUnfoldAll", "mEditorSettings",
-                                     "mToolsSeparator", "mServerAddress"}));
+    QCOMPARE(toolNames, (QStringList{"mFind", "mGoToLine", "mCheckPage", "mSidePreview", "mSyncLocate",
+                                     "mExpandAbbreviation", "mFormat", "mToggleComment", "mFoldAll", "mUnfoldAll",
+                                     "mEditorSettings", "mToolsSeparator", "mServerAddress"}));
     QStringList menus;
     for (QAction *a : m_fx.window()->menuBar()->actions())
         menus << a->text();

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 #include <QWebEngineDownloadRequest>
@@ -419,6 +420,24 @@ void PreviewView::childEvent(QChildEvent *event) {
 }
 
 bool PreviewView::eventFilter(QObject *watched, QEvent *event) {
+    // Ctrl+click points at an element for the program: the page does not get it (a link is not
+    // followed).
+    const QEvent::Type type = event->type();
+    if (watched == focusProxy() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                                    type == QEvent::MouseButtonRelease)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && type != QEvent::MouseButtonRelease &&
+            mouse->modifiers().testFlag(Qt::ControlModifier)) {
+            m_ctrlClicked = true;
+            if (type == QEvent::MouseButtonPress)
+                emit elementClicked(focusProxy()->mapTo(this, mouse->position().toPoint()));
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && type == QEvent::MouseButtonRelease && m_ctrlClicked) {
+            m_ctrlClicked = false;
+            return true;
+        }
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:

@@ -61,6 +61,8 @@ signals:
     void openInBrowserRequested();
     // A page whose script did not answer was stopped; the view is blank and says why.
     void stuckPageStopped();
+    // Ctrl+left click at this point of the view; the page itself never sees that click.
+    void elementClicked(const QPoint &at);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -102,4 +104,7 @@ private:
     QElapsedTimer m_askedSince; // valid while a question is unanswered
     // The latest question's number; shared with the answers, which may come while the view goes.
     std::shared_ptr<quint64> m_question = std::make_shared<quint64>(0);
+
+    // The press of a Ctrl+click was taken from the page: so is its release.
+    bool m_ctrlClicked = false;
 };

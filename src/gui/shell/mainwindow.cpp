@@ -264,6 +264,8 @@ void MainWindow::buildToolsMenu() {
     a.checkPage = add("mCheckPage", QStringLiteral("检查网页(&K)..."), QKeySequence(Qt::Key_F7));
     a.sidePreview = add("mSidePreview", QStringLiteral("分栏预览(&P)"), QKeySequence(Qt::Key_F12));
     a.sidePreview->setCheckable(true);
+    a.syncLocate = add("mSyncLocate", QStringLiteral("同步定位"), QKeySequence());
+    a.syncLocate->setCheckable(true);
     a.expandAbbreviation =
         add("mExpandAbbreviation", QStringLiteral("展开缩写(&X)"), QKeySequence(Qt::CTRL | Qt::Key_E));
     a.format = add("mFormat", QStringLiteral("格式化(&O)"), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F));

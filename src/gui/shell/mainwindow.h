@@ -35,6 +35,7 @@ public:
         QAction *goToLine = nullptr;
         QAction *checkPage = nullptr;
         QAction *sidePreview = nullptr; // checkable
+        QAction *syncLocate = nullptr;  // checkable
         QAction *expandAbbreviation = nullptr;
         QAction *format = nullptr;
         QAction *toggleComment = nullptr;

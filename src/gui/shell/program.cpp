@@ -14,6 +14,7 @@
 #include "gui/library/statementwindow.h"
 #include "gui/palette/palettecontroller.h"
 #include "gui/preview/previewcontroller.h"
+#include "gui/preview/previewsync.h"
 #include "gui/project/projectcontroller.h"
 #include "gui/recovery/recoverycontroller.h"
 #include "gui/recovery/statementjournal.h"
@@ -48,6 +49,7 @@ Program::Program() {
     m_previewController =
         new PreviewController(m_editor, m_window->preview(), m_editor->parentWidget(), *m_state, parent);
     new TagMatcher(m_document); // owned by the document
+    m_previewSync = new PreviewSync(m_document, m_previewController, parent);
     m_editorTools = new EditorTools(m_document, parent);
     connectCommands();
     m_window->setEditorArea([preview = m_previewController] { return preview->editorArea(); });
@@ -77,6 +79,8 @@ void Program::connectCommands() {
     connect(a.checkPage, &QAction::triggered, m_checkController, &CheckController::showCheck);
     a.sidePreview->setChecked(m_previewController->isSideBySide());
     connect(a.sidePreview, &QAction::toggled, m_previewController, &PreviewController::setSideBySide);
+    a.syncLocate->setChecked(m_previewSync->isFollowingCaret());
+    connect(a.syncLocate, &QAction::toggled, m_previewSync, &PreviewSync::setFollowingCaret);
     m_editorTools->connectActions(
         {a.expandAbbreviation, a.format, a.toggleComment, a.foldAll, a.unfoldAll, a.editorSettings});
     connect(a.serverAddress, &QAction::triggered, m_accountController, &AccountController::showServerAddress);

@@ -20,6 +20,7 @@ class LibraryController;
 class MainWindow;
 class PaletteController;
 class PreviewController;
+class PreviewSync;
 class ProjectController;
 class RecoveryController;
 class SupportController;
@@ -55,6 +56,7 @@ public:
     CheckController *checkController() const { return m_checkController; }
     RecoveryController *recoveryController() const { return m_recoveryController; }
     PreviewController *previewController() const { return m_previewController; }
+    PreviewSync *previewSync() const { return m_previewSync; }
     EditorTools *editorTools() const { return m_editorTools; }
 
     // The Load step: start values of the application state and the start text.
@@ -96,6 +98,7 @@ private:
     CheckController *m_checkController = nullptr;
     RecoveryController *m_recoveryController = nullptr;
     PreviewController *m_previewController = nullptr;
+    PreviewSync *m_previewSync = nullptr;
     EditorTools *m_editorTools = nullptr;
 
     std::function<void()> m_endProgram;
