@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWebEnginePage>
 #include <algorithm>
@@ -69,6 +70,7 @@ int main(int argc, char *argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareProcess();
     QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // the user's settings are neither read nor changed
     const QStringList arguments = app.arguments();
     const qsizetype kbAt = arguments.indexOf(QStringLiteral("--kb"));
     const int kb = kbAt >= 0 && kbAt + 1 < arguments.size() ? arguments[kbAt + 1].toInt() : 200;

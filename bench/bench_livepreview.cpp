@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -239,6 +240,7 @@ int main(int argc, char *argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareProcess();
     QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // the user's settings are neither read nor changed
     const QStringList args = app.arguments();
     const int editsAt = int(args.indexOf(QStringLiteral("--edits")));
     const int edits = editsAt > 0 && editsAt + 1 < args.size() ? args[editsAt + 1].toInt() : 1000;
