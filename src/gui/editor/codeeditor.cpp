@@ -61,6 +61,9 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent) {
     m_styler = new PageStyler(this);
     // Keep a UTF-16 index of every line so that offsets convert without scanning the page.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, lineIndexKinds);
+    // Keep the laid-out lines of the whole view, not only the caret's: a keystroke then repaints
+    // without shaping every visible line again, which with Chinese text is most of a repaint.
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int position, int type, const char *text, int length) {
         if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
             keepLineIndex(position, type, text, length);
