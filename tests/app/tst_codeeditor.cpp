@@ -124,6 +124,8 @@ void TestCodeEditor::foundByFuzzing_data() {
     // An entity inside a tag right before "<!", below a server string the lexer lost track of.
     QTest::newRow("entity in a tag, then <!") << "entity-in-tag-then-bang" << false;
     QTest::newRow("PHP string below a guarded <!") << "backed-up-onto-bang" << false;
+    // A line starting with a server block "<%" below a "<!DOCTYPE" left open.
+    QTest::newRow("<% below an open <!") << "server-block-after-open-declaration" << false;
 }
 
 void TestCodeEditor::foundByFuzzing() {

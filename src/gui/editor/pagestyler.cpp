@@ -220,6 +220,17 @@ long PageStyler::lexerResumeLine(long line) const {
 // line end before `line` is made plain so that the lexer starts at `line` as after plain text; a
 // tag or PHP string running into such a line is then coloured as text from there.
 long PageStyler::passStart(long line) {
+    // A "<!" declaration left open at the end of the line before: the lexer does not back up over
+    // it, and a server block ("<%") that it then reads first colours back to before the pass and
+    // ends the program. The line end is made plain, so that the lexer starts as after plain text.
+    if (const long lineStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        lineStart > 0) {
+        const int before = int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(lineStart - 1)));
+        if (before >= QsciLexerHTML::SGMLDefault && before <= QsciLexerHTML::SGMLBlockDefault) {
+            send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(lineStart - 1));
+            send(QsciScintillaBase::SCI_SETSTYLING, 1, QsciLexerHTML::Default);
+        }
+    }
     const long from = lexerResumeLine(line);
     if (from == line)
         return line;
