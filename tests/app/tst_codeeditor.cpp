@@ -126,6 +126,8 @@ void TestCodeEditor::foundByFuzzing_data() {
     QTest::newRow("PHP string below a guarded <!") << "backed-up-onto-bang" << false;
     // A line starting with a server block "<%" below a "<!DOCTYPE" left open.
     QTest::newRow("<% below an open <!") << "server-block-after-open-declaration" << false;
+    // A server block opened inside an open "<!DOCTYPE", a pass starting inside the block.
+    QTest::newRow("<% inside an open <!") << "server-block-inside-open-declaration" << false;
 }
 
 void TestCodeEditor::foundByFuzzing() {

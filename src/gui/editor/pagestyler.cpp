@@ -39,6 +39,20 @@ bool inTag(int style) {
     }
 }
 
+bool inDeclaration(int style) {
+    return style >= QsciLexerHTML::SGMLDefault && style <= QsciLexerHTML::SGMLBlockDefault;
+}
+
+bool inServerBlock(int style) {
+    return style == QsciLexerHTML::ASPStart || style == QsciLexerHTML::ASPAtStart ||
+           (style >= QsciLexerHTML::ASPJavaScriptStart && style <= QsciLexerHTML::ASPJavaScriptRegex) ||
+           (style >= QsciLexerHTML::ASPVBScriptStart && style <= QsciLexerHTML::ASPVBScriptUnclosedString) ||
+           (style >= QsciLexerHTML::ASPPythonStart && style <= QsciLexerHTML::ASPPythonIdentifier);
+}
+
+// How far back a pass looks for the start of the server block it begins in.
+constexpr long kServerBlockReach = 64 * 1024;
+
 bool inPhpString(int style) {
     return style == QsciLexerHTML::PHPDoubleQuotedString || style == QsciLexerHTML::PHPSingleQuotedString ||
            style == QsciLexerHTML::PHPDoubleQuotedVariable || style == kPhpComplexVariable;
@@ -223,10 +237,22 @@ long PageStyler::passStart(long line) {
     // A "<!" declaration left open at the end of the line before: the lexer does not back up over
     // it, and a server block ("<%") that it then reads first colours back to before the pass and
     // ends the program. The line end is made plain, so that the lexer starts as after plain text.
+    // The same holds for a server block opened inside such a declaration and still open there.
     if (const long lineStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         lineStart > 0) {
-        const int before = int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(lineStart - 1)));
-        if (before >= QsciLexerHTML::SGMLDefault && before <= QsciLexerHTML::SGMLBlockDefault) {
+        const auto styleAt = [this](long at) {
+            return int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+        };
+        const int before = styleAt(lineStart - 1);
+        bool plain = inDeclaration(before);
+        if (!plain && inServerBlock(before)) {
+            long blockStart = lineStart - 1;
+            const long limit = std::max(0L, lineStart - kServerBlockReach);
+            while (blockStart > limit && inServerBlock(styleAt(blockStart - 1)))
+                --blockStart;
+            plain = blockStart > 0 && inDeclaration(styleAt(blockStart - 1));
+        }
+        if (plain) {
             send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(lineStart - 1));
             send(QsciScintillaBase::SCI_SETSTYLING, 1, QsciLexerHTML::Default);
         }
