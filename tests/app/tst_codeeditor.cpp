@@ -63,6 +63,11 @@ void TestCodeEditor::coloursAnyPage_data() {
     QTest::newRow("entity in a tag, then <!") << QStringLiteral("<p'<?\n<\"\n<!>\n&<!") << -1;
     // A PHP string begun below such a line made the lexer back up onto it and read its "<!" anew.
     QTest::newRow("PHP string below a guarded <!") << QStringLiteral("<p '\n<!>&<!<?'\n!") << -1;
+    // After "%>" the lexer reads the next character with the "%" still taken for the one before
+    // it; inside a declaration a letter there, or after a parameter entity that a "%" ends, made it
+    // colour back to before what it had coloured.
+    QTest::newRow("server block inside a declaration, then a letter") << QStringLiteral("<!DOCTYPE x <% %>H") << -1;
+    QTest::newRow("parameter entity ended by %, then a letter") << QStringLiteral("<!DOCTYPE x %a%b>") << -1;
     QTest::newRow("random printable page, 1 MiB") << randomPrintablePage(1 << 20, 5) << -1;
     QTest::newRow("typed into, after the block") << QStringLiteral("<%<%%>\r\n<p>a</p>\r\n") << 10;
     // A closing tag or a PHP string escape right before a line end: the lexer counts lines wrong

@@ -45,6 +45,7 @@ bool inDeclaration(int style) {
 
 bool inServerBlock(int style) {
     return style == QsciLexerHTML::ASPStart || style == QsciLexerHTML::ASPAtStart ||
+           style == QsciLexerHTML::ASPXCComment ||
            (style >= QsciLexerHTML::ASPJavaScriptStart && style <= QsciLexerHTML::ASPJavaScriptRegex) ||
            (style >= QsciLexerHTML::ASPVBScriptStart && style <= QsciLexerHTML::ASPVBScriptUnclosedString) ||
            (style >= QsciLexerHTML::ASPPythonStart && style <= QsciLexerHTML::ASPPythonIdentifier);
@@ -52,6 +53,19 @@ bool inServerBlock(int style) {
 
 // How far back a pass looks for the start of the server block it begins in.
 constexpr long kServerBlockReach = 64 * 1024;
+
+// Styles inside a PHP block ("<?php ... ?>"), which a "%>" closes as well.
+bool inPhpBlock(int style) {
+    return style == QsciLexerHTML::PHPStart ||
+           (style >= QsciLexerHTML::PHPDefault && style <= QsciLexerHTML::PHPOperator) || style == kPhpComplexVariable;
+}
+
+// The style of "<%" and "%>", which QsciLexerHTML calls ASPAtStart.
+constexpr int kServerDelimiter = QsciLexerHTML::ASPAtStart;
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool inPhpString(int style) {
     return style == QsciLexerHTML::PHPDoubleQuotedString || style == QsciLexerHTML::PHPSingleQuotedString ||
@@ -170,16 +184,19 @@ void PageStyler::runSlice() {
                send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)) - firstPos <
                    kMaxBytesPerPass)
             ++end;
-        // A line with "<!" or "/!" gets a pass of its own, checked before the lexer reads the "!".
-        const long bang = findBang(
-            firstPos, end == lines ? send(QsciScintillaBase::SCI_GETLENGTH)
-                                   : send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)));
-        if (bang >= 0) {
-            const long bangLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bang));
-            if (bangLine > first) {
-                end = bangLine;
+        // A line with a place where the lexer may colour backwards gets a pass of its own, checked
+        // before the lexer reads that place.
+        const long hazard =
+            findHazard(firstPos,
+                       end == lines ? send(QsciScintillaBase::SCI_GETLENGTH)
+                                    : send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(end)),
+                       mayStartInDeclaration(first));
+        if (hazard >= 0) {
+            const long hazardLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(hazard));
+            if (hazardLine > first) {
+                end = hazardLine;
             } else {
-                styleBangLine(first);
+                styleHazardLine(first);
                 m_nextLine = first + 1;
                 continue;
             }
@@ -240,18 +257,9 @@ long PageStyler::passStart(long line) {
     // The same holds for a server block opened inside such a declaration and still open there.
     if (const long lineStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         lineStart > 0) {
-        const auto styleAt = [this](long at) {
-            return int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
-        };
         const int before = styleAt(lineStart - 1);
-        bool plain = inDeclaration(before);
-        if (!plain && inServerBlock(before)) {
-            long blockStart = lineStart - 1;
-            const long limit = std::max(0L, lineStart - kServerBlockReach);
-            while (blockStart > limit && inServerBlock(styleAt(blockStart - 1)))
-                --blockStart;
-            plain = blockStart > 0 && inDeclaration(styleAt(blockStart - 1));
-        }
+        const bool plain = inDeclaration(before) ||
+                           ((inServerBlock(before) || inPhpBlock(before)) && blockOpenedInDeclaration(lineStart));
         if (plain) {
             send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(lineStart - 1));
             send(QsciScintillaBase::SCI_SETSTYLING, 1, QsciLexerHTML::Default);
@@ -264,7 +272,8 @@ long PageStyler::passStart(long line) {
     const long stop = line + 1 < send(QsciScintillaBase::SCI_GETLINECOUNT)
                           ? send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
                           : send(QsciScintillaBase::SCI_GETLENGTH);
-    if (findBang(send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(from)), stop) < 0)
+    if (findHazard(send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(from)), stop,
+                   mayStartInDeclaration(from)) < 0)
         return from;
     send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start - 1));
     send(QsciScintillaBase::SCI_SETSTYLING, 1, QsciLexerHTML::Default);
@@ -320,35 +329,91 @@ bool PageStyler::styleLines(long first, long end, bool repairOneLine) {
     return false;
 }
 
-// Position of the "!" of the first "<!" or "/!" in [start, stop), or -1.
-long PageStyler::findBang(long start, long stop) const {
+int PageStyler::styleAt(long position) const {
+    return int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+}
+
+// Whether the server or PHP block that `position` is inside, or right after, was opened inside a
+// "<!" declaration, so that the lexer goes back into the declaration where the block ends. A block
+// reaching further back than the look-back is taken to have been.
+bool PageStyler::blockOpenedInDeclaration(long position) const {
+    long blockStart = position;
+    const long limit = std::max(0L, position - kServerBlockReach);
+    while (blockStart > limit && (inServerBlock(styleAt(blockStart - 1)) || inPhpBlock(styleAt(blockStart - 1))))
+        --blockStart;
+    return blockStart == limit ? blockStart > 0 : inDeclaration(styleAt(blockStart - 1));
+}
+
+// Whether the lexer may be inside a "<!" declaration when it starts at `line`: the line end
+// before it is coloured as one, or the block of script it starts in was opened inside one (the
+// lexer's word for the line before holds the state a block returns to when it ends).
+bool PageStyler::mayStartInDeclaration(long line) const {
+    if (line == 0)
+        return false;
+    const long lineStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long returnState =
+        (send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)) >> 12) & 0xFF;
+    return inDeclaration(styleAt(lineStart - 1)) || inDeclaration(int(returnState));
+}
+
+// Position of the first place in (start, stop) where the lexer may colour back to before what it
+// has coloured, or -1: the "!" of "<!" or "/!", and, with `inDeclaration` (only inside a "<!"
+// declaration does the lexer look back there), a letter after "%" or "%>".
+long PageStyler::findHazard(long start, long stop, bool inDeclaration) const {
     if (stop - start < 2)
         return -1;
     const char *text = reinterpret_cast<const char *>(
         send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), stop - start));
     const QByteArrayView range(text, stop - start);
+    long found = -1;
     for (qsizetype at = range.indexOf('!', 1); at >= 0; at = range.indexOf('!', at + 1)) {
-        if (range[at - 1] == '<' || range[at - 1] == '/')
-            return start + at;
+        if (range[at - 1] == '<' || range[at - 1] == '/') {
+            found = start + at;
+            break;
+        }
     }
-    return -1;
+    if (!inDeclaration)
+        return found;
+    const qsizetype searchEnd = found >= 0 ? found - start : range.size();
+    for (qsizetype at = range.indexOf('%'); at >= 0 && at + 1 < searchEnd; at = range.indexOf('%', at + 1)) {
+        if (isAsciiLetter(range[at + 1]))
+            return start + at + 1;
+        if (at + 2 < searchEnd && range[at + 1] == '>' && isAsciiLetter(range[at + 2]))
+            return start + at + 2;
+    }
+    return found;
 }
 
-void PageStyler::styleBangLine(long line) {
+// Whether the lexer, having coloured up to the "%"-hazard at `at`, would colour back from there:
+// the "%" before it is already coloured, as the end of a server block that returns into a
+// declaration, or as the end of a parameter entity ("%a%b").
+bool PageStyler::colouredBackAt(long at) const {
+    const char before = char(send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(at - 1)));
+    const int style = styleAt(at - 1);
+    if (before == '%')
+        return style == QsciLexerHTML::SGMLError;
+    return style == kServerDelimiter && blockOpenedInDeclaration(at - 2);
+}
+
+// Colours a line that holds a place where the lexer may colour backwards (see findHazard()).
+void PageStyler::styleHazardLine(long line) {
     const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long stop = line + 1 < send(QsciScintillaBase::SCI_GETLINECOUNT)
                           ? send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
                           : send(QsciScintillaBase::SCI_GETLENGTH);
-    for (long bang = findBang(start, stop); bang >= 0; bang = findBang(bang, stop)) {
-        // Colour up to the "!" from where the real pass starts, so that the lexer is in the state
-        // the real pass would be in, and see what it made of the "<".
+    for (long hazard = findHazard(start, stop, true); hazard >= 0; hazard = findHazard(hazard, stop, true)) {
+        // Colour up to the hazard from where the real pass starts, so that the lexer is in the state
+        // the real pass would be in, and see what it made of what comes before.
         // "/!" in a tag ("</!", "<6/!") takes the lexer into declarations, where some parameters
         // (as in "</!%t%K") make it colour backwards; such a tag is never valid, so it and the
         // rest of its line stay plain.
-        const bool closing = send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 1)) == '/';
-        const bool tagStart =
-            bang >= start + 2 && send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(bang - 2)) == '<';
-        const long colourTo = !closing ? bang : tagStart ? bang - 2 : bang - 1;
+        const char at = char(send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(hazard)));
+        const bool bang = at == '!';
+        const bool closing =
+            bang && send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(hazard - 1)) == '/';
+        const bool tagStart = closing && hazard >= start + 2 &&
+                              send(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(hazard - 2)) == '<';
+        const long colourTo = !closing ? hazard : tagStart ? hazard - 2 : hazard - 1;
         const long from = passStart(line);
         std::vector<long> saved;
         for (long l = from; l <= line; ++l)
@@ -356,8 +421,8 @@ void PageStyler::styleBangLine(long line) {
         send(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(start), colourTo);
         for (long l = from; l <= line; ++l)
             send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(l), saved[size_t(l - from)]);
-        if (closing ||
-            !uncolouredBeforeBang(int(send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bang - 1))))) {
+        const bool backwards = bang ? closing || !uncolouredBeforeBang(styleAt(hazard - 1)) : colouredBackAt(hazard);
+        if (backwards) {
             // Leave the rest of the line plain and let the next line start afresh.
             send(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(colourTo));
             send(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(stop - colourTo), 0);

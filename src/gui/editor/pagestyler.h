@@ -51,8 +51,12 @@ private:
     bool styleLines(long first, long end, bool repairOneLine);
     long lexerResumeLine(long line) const;
     long passStart(long line);
-    long findBang(long start, long stop) const;
-    void styleBangLine(long line);
+    int styleAt(long position) const;
+    bool blockOpenedInDeclaration(long position) const;
+    bool mayStartInDeclaration(long line) const;
+    long findHazard(long start, long stop, bool inDeclaration) const;
+    bool colouredBackAt(long at) const;
+    void styleHazardLine(long line);
     void holdEditorStyling();
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
