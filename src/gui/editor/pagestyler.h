@@ -17,6 +17,11 @@ class QsciScintillaBase;
 //   and the next line starts as a fresh page. Such a check holds only if every later pass over the
 //   line starts in the same state, so the lexer never backs up onto a line with "<!" or "/!", nor
 //   from one (see passStart()).
+// - After a server block's "%>" it reads the next character as if the "%" came right before it,
+//   and inside a "<!" declaration it takes a letter after "%" for a parameter entity and colours
+//   from the "%" on; where the "%" is already coloured (it ended the block, or ended an entity as
+//   in "%a%b") that is backwards. Lines that may be inside a declaration are checked at such
+//   letters the same way as at "!".
 // - It keeps a state word per line and resumes a later pass from the word of the line before.
 //   When it steps over a line end inside a construct ("</" or a backslash in a PHP string right
 //   before LF or a lone CR), it loses count of its lines, and every word it stores after that in
