@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QRandomGenerator>
+#include <QSet>
 
 class TestCodeEditor : public QObject {
     Q_OBJECT
@@ -159,22 +160,30 @@ void TestCodeEditor::foundByFuzzing() {
 
 namespace {
 
-// Notes whether the lines the editor shows were all coloured when its whole view was last painted.
+// Notes the lines in view that were last painted before they were coloured. Only paints across
+// the whole width count: the caret's blinking repaints a few pixels.
 class PaintWatcher : public QObject {
 public:
     explicit PaintWatcher(CodeEditor *editor) : m_editor(editor) { editor->viewport()->installEventFilter(this); }
-    bool paintedColoured = false;
+    QSet<long> paintedUncoloured;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        // Only a paint of the whole view counts; the caret's blinking repaints a few pixels.
-        if (event->type() == QEvent::Paint &&
-            static_cast<QPaintEvent *>(event)->rect().contains(m_editor->viewport()->rect())) {
-            const long first = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-            const long last = first + m_editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-            paintedColoured =
-                m_editor->colouredEnd() >=
-                m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last));
+        if (event->type() != QEvent::Paint)
+            return false;
+        const QRect painted = static_cast<QPaintEvent *>(event)->rect();
+        if (painted.left() > 0 || painted.right() < m_editor->viewport()->width() - 1)
+            return false;
+        const long first = m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const long height = m_editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+        const long lines = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        for (long line = first + painted.top() / height; line <= first + painted.bottom() / height && line < lines;
+             ++line) {
+            if (m_editor->colouredEnd() >=
+                m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)))
+                paintedUncoloured.remove(line);
+            else
+                paintedUncoloured.insert(line);
         }
         return false;
     }
@@ -185,9 +194,8 @@ private:
 
 } // namespace
 
-// The colouring repaints the view only when it colours what the view shows; whatever it skips,
-// the view is painted again once the lines it shows are coloured, after opening and after typing
-// far down a page.
+// The colouring repaints only lines in view whose colours it changed; whatever was painted before
+// it was coloured is painted again once it is, after opening and after typing far down a page.
 void TestCodeEditor::viewRepaintedOnceColoured() {
     QString page;
     for (int i = 0; i < 20000; ++i)
@@ -199,17 +207,17 @@ void TestCodeEditor::viewRepaintedOnceColoured() {
     PaintWatcher watcher(&editor);
     editor.setWholeText(page);
     QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
-    QTRY_VERIFY(watcher.paintedColoured);
+    QTRY_VERIFY(watcher.paintedUncoloured.isEmpty());
 
     const int line = 15000;
     editor.setCursorPosition(line, 0);
     editor.ensureLineVisible(line);
-    QTRY_VERIFY(watcher.paintedColoured);
-    watcher.paintedColoured = false;
+    QTRY_VERIFY(watcher.paintedUncoloured.isEmpty());
     editor.selectRange(page.indexOf(QStringLiteral("<p class=\"c14990\"")), 0);
     editor.replaceSelection(QStringLiteral("<b>"));
+    QTRY_VERIFY(!watcher.paintedUncoloured.isEmpty() || editor.isColoured());
     QTRY_VERIFY_WITH_TIMEOUT(editor.isColoured(), 60000);
-    QTRY_VERIFY(watcher.paintedColoured);
+    QTRY_VERIFY(watcher.paintedUncoloured.isEmpty());
 }
 
 namespace {

@@ -14,9 +14,9 @@ namespace {
 // Never stored by the lexer (its words use the low 20 bits); if it were read it would mean
 // plain HTML.
 constexpr long kUnwritten = 1L << 30;
-constexpr long kMaxLinesPerPass = 512;
-constexpr long kMaxBytesPerPass = 32 * 1024;
-constexpr qint64 kSliceMs = 8;
+constexpr long kMaxLinesPerPass = 128;
+constexpr long kMaxBytesPerPass = 8 * 1024;
+constexpr qint64 kSliceMs = 5;
 // The lexer's style for "{$...}" in a PHP string, which QsciLexerHTML does not name.
 constexpr int kPhpComplexVariable = 104;
 
@@ -169,12 +169,12 @@ void PageStyler::runSlice() {
     clock.start();
     const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
     // Every line word the lexer stores makes the editor repaint its whole view, and a repaint
-    // costs more than a slice of colouring; so the view is repainted once after the slice, and
-    // only when the slice coloured some of what it shows.
+    // costs more than a slice of colouring; so the view is held still during the slice, and
+    // afterwards only the lines it shows whose colours or fold marks changed are repainted.
     QWidget *view = m_editor->viewport();
     const bool viewWasFrozen = view->testAttribute(Qt::WA_UpdatesDisabled);
+    const ShownLook before = viewWasFrozen ? ShownLook() : shownLook();
     view->setAttribute(Qt::WA_UpdatesDisabled, true);
-    const long firstTouched = m_nextLine < lines ? lexerResumeLine(m_nextLine) : m_nextLine;
     const long sliceEnd = m_linesPerSlice > 0 ? m_nextLine + m_linesPerSlice : lines;
     while (m_nextLine < std::min(lines, sliceEnd) && clock.elapsed() < kSliceMs) {
         const long first = m_nextLine;
@@ -209,15 +209,73 @@ void PageStyler::runSlice() {
     }
     holdEditorStyling();
     view->setAttribute(Qt::WA_UpdatesDisabled, viewWasFrozen);
-    if (!viewWasFrozen && firstTouched < m_nextLine) {
-        const long firstShown =
-            send(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
-        const long lastShown = firstShown + send(QsciScintillaBase::SCI_LINESONSCREEN) + 1;
-        if (firstTouched <= lastShown && m_nextLine >= firstShown)
-            view->update();
-    }
+    if (!viewWasFrozen)
+        repaintChanged(before);
     if (m_nextLine < lines)
         m_timer.start();
+}
+
+// The colours and fold marks of the lines the view shows, and where they start.
+PageStyler::ShownLook PageStyler::shownLook() const {
+    ShownLook look;
+    look.firstLine = send(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long lastLine = std::min(lines, look.firstLine + send(QsciScintillaBase::SCI_LINESONSCREEN) + 2);
+    look.start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(look.firstLine));
+    const long end = lastLine >= lines
+                         ? send(QsciScintillaBase::SCI_GETLENGTH)
+                         : send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine));
+    if (end > look.start) {
+        // Characters and styles side by side, and the two closing zero bytes.
+        QByteArray cells(2 * (end - look.start) + 2, '\0');
+        m_editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, look.start, end, cells.data());
+        look.styles.resize(end - look.start);
+        for (qsizetype i = 0; i < look.styles.size(); ++i)
+            look.styles[i] = cells[2 * i + 1];
+    }
+    for (long line = look.firstLine; line < lastLine; ++line)
+        look.foldLevels.push_back(send(QsciScintillaBase::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)));
+    return look;
+}
+// Repaints the lines in view whose colours or fold marks differ from `before`; the whole view
+// when it has moved since.
+void PageStyler::repaintChanged(const ShownLook &before) {
+    QWidget *view = m_editor->viewport();
+    const ShownLook after = shownLook();
+    if (after.firstLine != before.firstLine || after.start != before.start ||
+        after.styles.size() != before.styles.size() || after.foldLevels.size() != before.foldLevels.size()) {
+        view->update();
+        return;
+    }
+    long firstChanged = -1;
+    long lastChanged = -1;
+    const auto changed = [&](long line) {
+        if (firstChanged < 0)
+            firstChanged = line;
+        lastChanged = std::max(lastChanged, line);
+    };
+    for (size_t i = 0; i < after.foldLevels.size(); ++i)
+        if (after.foldLevels[i] != before.foldLevels[i])
+            changed(after.firstLine + long(i));
+    qsizetype from = 0;
+    while (from < after.styles.size() && after.styles[from] == before.styles[from])
+        ++from;
+    if (from < after.styles.size()) {
+        qsizetype to = after.styles.size() - 1;
+        while (after.styles[to] == before.styles[to])
+            --to;
+        changed(send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(after.start + from)));
+        changed(send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(after.start + to)));
+    }
+    if (firstChanged < 0)
+        return;
+    const int top = int(send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0,
+                             send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstChanged))));
+    const int bottom =
+        int(send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0,
+                 send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastChanged)))) +
+        int(send(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(lastChanged)));
+    view->update(QRect(0, top, view->width(), bottom - top));
 }
 
 // The line the lexer will really start from when asked to start at `line`: it backs up over a

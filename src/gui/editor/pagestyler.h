@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <vector>
 
 class QsciScintillaBase;
 
@@ -50,7 +52,16 @@ public:
     void setLinesPerSlice(long lines);
 
 private:
+    struct ShownLook {
+        long firstLine = -1;
+        long start = -1;
+        QByteArray styles;
+        std::vector<long> foldLevels;
+    };
+
     void textChanged(int position, int modificationType);
+    ShownLook shownLook() const;
+    void repaintChanged(const ShownLook &before);
     void runSlice();
     // Colours lines [first, end); returns false when some line's word was not written.
     bool styleLines(long first, long end, bool repairOneLine);
