@@ -1,7 +1,8 @@
 // The side preview while typing: keystroke to painted at 20 KB, 200 KB and 2 MB beside its floors
 // (the engine's own load of the same page; morphing one element), the longest stall of the event
 // loop while typing steadily in 2 MB, and the renderer's memory after 1,000 edits.
-// Usage: bench_livepreview [--edits N] (N: the edits of the memory figure, 1000 unless given)
+// Usage: bench_livepreview [--edits N] [--stall] (N: the edits of the memory figure, 1000 unless
+// given; --stall: only the stall)
 #include "base/app/atomicfile.h"
 #include "base/app/programfolder.h"
 #include "base/app/textcodec.h"
@@ -260,6 +261,10 @@ int main(int argc, char *argv[]) {
 
     std::printf("Side preview benchmark, %d cores\n", QThread::idealThreadCount());
     std::printf("%-46s %10s %22s   %s\n", "what", "ms", "floor: reload / 1 el.", "goal");
+    if (args.contains(QStringLiteral("--stall"))) { // only the typing stall
+        benchStall(*program);
+        return 0;
+    }
     benchKeystrokes(*program, direct, 20 * 1000, QStringLiteral("20 KB"), 30, QString());
     benchKeystrokes(*program, direct, 200 * 1000, QStringLiteral("200 KB"), 30, QStringLiteral("<= 50 ms"));
     // Before the 2 MB page has been in the renderer, whose memory would blur the figure.

@@ -335,6 +335,12 @@ QString CodeEditor::wholeText() const {
     return QString::fromUtf8(bytes, length);
 }
 
+QByteArray CodeEditor::wholeBytes() const {
+    auto *self = const_cast<CodeEditor *>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    return QByteArray(reinterpret_cast<const char *>(self->SendScintilla(SCI_GETCHARACTERPOINTER)), length);
+}
+
 void CodeEditor::setWholeText(const QString &text) {
     // Not setText(): SCI_SETTEXT stops at the first zero byte, and a page read from a file may
     // hold some; everything after it would be gone from the editor and from the next save.

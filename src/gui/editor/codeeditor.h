@@ -21,6 +21,9 @@ public:
 
     // Unlike text() and setText(), these keep zero bytes and everything after them.
     QString wholeText() const;
+    // The page as the editor holds it (UTF-8), copied: quicker than wholeText() in a big page,
+    // and readable in another thread.
+    QByteArray wholeBytes() const;
     void setWholeText(const QString &text);
 
     // Offset of the selection's start (the caret when nothing is selected).

@@ -64,8 +64,27 @@ bool LivePatcher::canPatch() const {
     return m_ready && m_page && m_page == m_view->page();
 }
 
-void LivePatcher::patch(const QString &text) {
+LivePatcher::Change LivePatcher::changeBetween(const QString &from, const QString &to) {
+    // Only the changed stretch travels; never half of a surrogate pair.
+    const qsizetype limit = std::min(from.size(), to.size());
+    const QChar *oldData = from.constData();
+    const QChar *newData = to.constData();
+    qsizetype start = std::mismatch(oldData, oldData + limit, newData).first - oldData;
+    if (start > 0 && start < limit && oldData[start - 1].isHighSurrogate())
+        --start;
+    qsizetype common = 0;
+    while (common < limit - start && oldData[from.size() - 1 - common] == newData[to.size() - 1 - common])
+        ++common;
+    if (common > 0 && common < limit - start && newData[to.size() - common].isLowSurrogate())
+        --common;
+    return {start, from.size() - common - start, to.mid(start, to.size() - common - start)};
+}
+
+void LivePatcher::patch(const QString &text, const Change &found, const QString &from) {
     Q_ASSERT(canPatch() && !m_busy);
+    // The same text when it shares its data with what the page holds (or both are empty).
+    const bool sameFrom = from.constData() == m_held.constData() && from.size() == m_held.size();
+    const Change change = sameFrom ? found : changeBetween(m_held, text);
     m_busy = true;
     m_sending = text;
     m_sendingGeneration = m_generation + 1;
@@ -74,21 +93,8 @@ void LivePatcher::patch(const QString &text) {
         // A world new to this document: it learns what the document was loaded from first.
         code = installScript() + call("init", {double(m_generation), m_held}) + QStringLiteral(";\n");
     }
-    // Only the changed stretch travels; never half of a surrogate pair.
-    const qsizetype limit = std::min(m_held.size(), text.size());
-    const QChar *oldData = m_held.constData();
-    const QChar *newData = text.constData();
-    qsizetype start = std::mismatch(oldData, oldData + limit, newData).first - oldData;
-    if (start > 0 && start < limit && oldData[start - 1].isHighSurrogate())
-        --start;
-    qsizetype common = 0;
-    while (common < limit - start && oldData[m_held.size() - 1 - common] == newData[text.size() - 1 - common])
-        ++common;
-    if (common > 0 && common < limit - start && newData[text.size() - common].isLowSurrogate())
-        --common;
-    const qsizetype removed = m_held.size() - common - start;
-    const QString patchCall = call("patch", {double(m_sendingGeneration), double(m_generation), double(start),
-                                             double(removed), text.mid(start, text.size() - common - start)});
+    const QString patchCall = call("patch", {double(m_sendingGeneration), double(m_generation), double(change.start),
+                                             double(change.removed), change.inserted});
     send(code + patchCall, !m_installed);
 }
 

@@ -34,8 +34,20 @@ public:
     // Whether the view still shows the page that pageShows() named, and it can be patched.
     bool canPatch() const;
     bool busy() const { return m_busy; }
-    // Brings the page to text; finished() tells how that ended.
-    void patch(const QString &text);
+    // What changed from one text to the next: [start, start + removed) of the old text became
+    // `inserted`. A surrogate pair is never cut.
+    struct Change {
+        qsizetype start = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    static Change changeBetween(const QString &from, const QString &to);
+    // The text the page holds, from which the next patch goes.
+    QString heldText() const { return m_held; }
+    // Brings the page to text, given what changed to it from `from` (found beside the user
+    // interface: that takes long in a big page); finished() tells how that ended. What changed is
+    // found again if the page holds another text than `from` by now.
+    void patch(const QString &text, const Change &change, const QString &from);
     // How the last Patched update was made: "element", "head", "body" or "none".
     QString lastScope() const { return m_lastScope; }
 

@@ -71,6 +71,7 @@ PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, Q
     m_patchTimer.setSingleShot(true);
     connect(&m_patchTimer, &QTimer::timeout, this, &PreviewController::sidePatch);
     connect(&m_writing, &QFutureWatcher<Result<BinHtmlWrite>>::finished, this, &PreviewController::sideTextWritten);
+    connect(&m_reading, &QFutureWatcher<PatchText>::finished, this, &PreviewController::patchTextRead);
     connect(m_editor, &CodeEditor::textChanged, this, &PreviewController::textEdited);
     connect(m_preview, &PreviewView::refreshRequested, this, &PreviewController::refresh);
     connect(m_preview, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
@@ -182,15 +183,35 @@ void PreviewController::sidePatch() {
             scheduleReload();
         return;
     }
-    if (m_patcher->busy()) {
+    if (m_patcher->busy() || m_reading.isRunning()) {
         // One patch at a time; the newest text follows when this one has been answered.
         m_patchPending = true;
         return;
     }
     m_patchPending = false;
-    const QString text = m_editor->wholeText();
-    m_patcher->patch(text);
-    writeSide(text, false);
+    // Only the editor's bytes are copied here: reading them as text and finding what changed take
+    // longer than a keystroke in a big page, and run beside the user interface.
+    m_reading.setFuture(QtConcurrent::run([bytes = m_editor->wholeBytes(), from = m_patcher->heldText()] {
+        PatchText read{QString::fromUtf8(bytes), {}, from};
+        read.change = LivePatcher::changeBetween(from, read.text);
+        return read;
+    }));
+}
+
+void PreviewController::patchTextRead() {
+    if (!m_sideBySide || m_finished)
+        return;
+    const PatchText read = m_reading.result();
+    if (m_reloadWanted || !m_patcher->canPatch()) {
+        // The page went (or asked for a load) while the text was read.
+        if (m_sideBusy)
+            m_sidePending = true;
+        else
+            scheduleReload();
+        return;
+    }
+    m_patcher->patch(read.text, read.change, read.from);
+    writeSide(read.text, false);
 }
 
 void PreviewController::patchFinished(LivePatcher::Outcome outcome) {

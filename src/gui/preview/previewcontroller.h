@@ -83,6 +83,7 @@ private:
     void writeSide(const QString &text, bool thenShow);
     void sideTextWritten();
     void sideLoaded(bool ok);
+    void patchTextRead();
     void sideStopped();
     void saveSplitter();
 
@@ -96,6 +97,13 @@ private:
     LivePatcher *m_patcher = nullptr;
     QTimer m_typingTimer; // the pause before the side preview loads the page again
     QTimer m_patchTimer;  // gathers the editor's change signals of one edit into one patch
+    // The editor's text read for a patch, and what changed from the text the side preview holds.
+    struct PatchText {
+        QString text;
+        LivePatcher::Change change;
+        QString from;
+    };
+    QFutureWatcher<PatchText> m_reading;
     QFutureWatcher<Result<BinHtmlWrite>> m_writing;
     QString m_writingText; // what the write under way writes
     bool m_showAfterWrite = false;
