@@ -80,22 +80,29 @@ LivePatcher::Change LivePatcher::changeBetween(const QString &from, const QStrin
     return {start, from.size() - common - start, to.mid(start, to.size() - common - start)};
 }
 
-void LivePatcher::patch(const QString &text, const Change &found, const QString &from) {
-    Q_ASSERT(canPatch() && !m_busy);
-    // The same text when it shares its data with what the page holds (or both are empty).
-    const bool sameFrom = from.constData() == m_held.constData() && from.size() == m_held.size();
-    const Change change = sameFrom ? found : changeBetween(m_held, text);
-    m_busy = true;
-    m_sending = text;
-    m_sendingGeneration = m_generation + 1;
-    QString code;
-    if (!m_installed) {
+LivePatcher::Prepared LivePatcher::prepare(const QString &text, const QString &from, qint64 generation, bool setUp) {
+    Prepared prepared{text, from, generation, changeBetween(from, text), QString()};
+    if (!setUp) {
         // A world new to this document: it learns what the document was loaded from first.
-        code = installScript() + call("init", {double(m_generation), m_held}) + QStringLiteral(";\n");
+        prepared.setup = installScript() + call("init", {double(generation), from}) + QStringLiteral(";\n");
     }
+    return prepared;
+}
+
+void LivePatcher::patch(const Prepared &given) {
+    Q_ASSERT(canPatch() && !m_busy);
+    // Still current when the page holds the same text (shared data, or both empty) under the same
+    // number, and its world is set up as it was.
+    const bool current = given.from.constData() == m_held.constData() && given.from.size() == m_held.size() &&
+                         given.generation == m_generation && given.setup.isEmpty() == m_installed;
+    const Prepared prepared = current ? given : prepare(given.text, m_held, m_generation, m_installed);
+    m_busy = true;
+    m_sending = prepared.text;
+    m_sendingGeneration = m_generation + 1;
+    const Change &change = prepared.change;
     const QString patchCall = call("patch", {double(m_sendingGeneration), double(m_generation), double(change.start),
                                              double(change.removed), change.inserted});
-    send(code + patchCall, !m_installed);
+    send(prepared.setup + patchCall, !m_installed);
 }
 
 void LivePatcher::send(const QString &code, bool installFirst) {

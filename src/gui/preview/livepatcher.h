@@ -42,12 +42,25 @@ public:
         QString inserted;
     };
     static Change changeBetween(const QString &from, const QString &to);
-    // The text the page holds, from which the next patch goes.
+    // What a patch to a text sends, worked out beside the user interface (that takes long in a
+    // big page) from what the page held then: what changed, and for a page whose script world
+    // is not set up yet, the code that sets it up.
+    struct Prepared {
+        QString text;
+        QString from;
+        qint64 generation = 0;
+        Change change;
+        QString setup; // empty when the world was set up
+    };
+    // Uses only what it is given; any thread may call it.
+    static Prepared prepare(const QString &text, const QString &from, qint64 generation, bool setUp);
+    // What prepare() is given now.
     QString heldText() const { return m_held; }
-    // Brings the page to text, given what changed to it from `from` (found beside the user
-    // interface: that takes long in a big page); finished() tells how that ended. What changed is
-    // found again if the page holds another text than `from` by now.
-    void patch(const QString &text, const Change &change, const QString &from);
+    qint64 heldGeneration() const { return m_generation; }
+    bool isSetUp() const { return m_installed; }
+    // Brings the page to the prepared text; finished() tells how that ended. What the page holds
+    // by now may have changed since: then the patch is worked out again here.
+    void patch(const Prepared &prepared);
     // How the last Patched update was made: "element", "head", "body" or "none".
     QString lastScope() const { return m_lastScope; }
 

@@ -71,7 +71,7 @@ PreviewController::PreviewController(CodeEditor *editor, PreviewView *preview, Q
     m_patchTimer.setSingleShot(true);
     connect(&m_patchTimer, &QTimer::timeout, this, &PreviewController::sidePatch);
     connect(&m_writing, &QFutureWatcher<Result<BinHtmlWrite>>::finished, this, &PreviewController::sideTextWritten);
-    connect(&m_reading, &QFutureWatcher<PatchText>::finished, this, &PreviewController::patchTextRead);
+    connect(&m_reading, &QFutureWatcher<LivePatcher::Prepared>::finished, this, &PreviewController::patchTextRead);
     connect(m_editor, &CodeEditor::textChanged, this, &PreviewController::textEdited);
     connect(m_preview, &PreviewView::refreshRequested, this, &PreviewController::refresh);
     connect(m_preview, &PreviewView::openInBrowserRequested, this, &PreviewController::openInBrowserRequested);
@@ -189,19 +189,18 @@ void PreviewController::sidePatch() {
         return;
     }
     m_patchPending = false;
-    // Only the editor's bytes are copied here: reading them as text and finding what changed take
-    // longer than a keystroke in a big page, and run beside the user interface.
-    m_reading.setFuture(QtConcurrent::run([bytes = m_editor->wholeBytes(), from = m_patcher->heldText()] {
-        PatchText read{QString::fromUtf8(bytes), {}, from};
-        read.change = LivePatcher::changeBetween(from, read.text);
-        return read;
+    // Only the editor's bytes are copied here: reading them as text and working out the patch
+    // take longer than a keystroke in a big page, and run beside the user interface.
+    m_reading.setFuture(QtConcurrent::run([bytes = m_editor->wholeBytes(), from = m_patcher->heldText(),
+                                           generation = m_patcher->heldGeneration(), setUp = m_patcher->isSetUp()] {
+        return LivePatcher::prepare(QString::fromUtf8(bytes), from, generation, setUp);
     }));
 }
 
 void PreviewController::patchTextRead() {
     if (!m_sideBySide || m_finished)
         return;
-    const PatchText read = m_reading.result();
+    const LivePatcher::Prepared read = m_reading.result();
     if (m_reloadWanted || !m_patcher->canPatch()) {
         // The page went (or asked for a load) while the text was read.
         if (m_sideBusy)
@@ -210,7 +209,7 @@ void PreviewController::patchTextRead() {
             scheduleReload();
         return;
     }
-    m_patcher->patch(read.text, read.change, read.from);
+    m_patcher->patch(read);
     writeSide(read.text, false);
 }
 

@@ -95,15 +95,9 @@ private:
     PreviewView *m_side = nullptr;
     QLabel *m_largeNote = nullptr;
     LivePatcher *m_patcher = nullptr;
-    QTimer m_typingTimer; // the pause before the side preview loads the page again
-    QTimer m_patchTimer;  // gathers the editor's change signals of one edit into one patch
-    // The editor's text read for a patch, and what changed from the text the side preview holds.
-    struct PatchText {
-        QString text;
-        LivePatcher::Change change;
-        QString from;
-    };
-    QFutureWatcher<PatchText> m_reading;
+    QTimer m_typingTimer;                            // the pause before the side preview loads the page again
+    QTimer m_patchTimer;                             // gathers the editor's change signals of one edit into one patch
+    QFutureWatcher<LivePatcher::Prepared> m_reading; // the editor's text, read for a patch
     QFutureWatcher<Result<BinHtmlWrite>> m_writing;
     QString m_writingText; // what the write under way writes
     bool m_showAfterWrite = false;
