@@ -136,7 +136,9 @@ void PreviewSync::watchPage(PreviewView *side) {
 }
 
 bool PreviewSync::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_view && event->type() == QEvent::Resize)
+    // The type first: the view also sends events while it is being destroyed, when it is no
+    // longer a PreviewView and the guarded pointer must not be read.
+    if (event->type() == QEvent::Resize && watched == m_view)
         m_measureTimer.start(0);
     return QObject::eventFilter(watched, event);
 }
