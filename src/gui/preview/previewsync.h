@@ -70,7 +70,9 @@ private:
     PreviewController *m_preview;
     QPointer<PreviewView> m_view;
     QPointer<QWebEnginePage> m_page;
-    QWidget *m_outline = nullptr;
+    // Over the side view and destroyed with it, possibly before the page whose last answers
+    // still come in.
+    QPointer<QWidget> m_outline;
     bool m_following = true;
     int m_typingPauseMs = defaultTypingPause;
 
